@@ -1,0 +1,26 @@
+#pragma once
+// Speed buttons in exclusive groups where all buttons may be up.
+//
+// Pressing an up button makes it the only down button of its group and releases the others
+// without raising their Click; clicking the down button releases it. Click is raised only by
+// the user, after Down has changed; SetDown from code raises nothing.
+#include <QToolButton>
+#include <vector>
+
+class SpeedButton : public QToolButton {
+  Q_OBJECT
+
+ public:
+  explicit SpeedButton(QWidget* parent = nullptr);
+  bool Down() const { return isChecked(); }
+  void SetDown(bool down);  // releases the others of the group when down
+  void SetGroupIndex(int group) { group_ = group; }
+  int GroupIndex() const { return group_; }
+
+ signals:
+  void Click();
+
+ private:
+  void userClicked();
+  int group_ = 0;
+};

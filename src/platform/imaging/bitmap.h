@@ -1,0 +1,107 @@
+#pragma once
+// A layer's image: non-premultiplied colour plus an 8-bit alpha channel, stored in 64 x 64
+// tiles that are shared copy-on-write between a bitmap and its copies (undo snapshots, the
+// flattened document, ...). Copying a Bitmap copies tile references only.
+//
+// Coordinates are bitmap pixels, (0, 0) at the top left. Every region operation clips to the
+// bitmap; nothing outside it is ever read or written. No pointer into the whole image leaves
+// this class: callers work through regions, single pixels, fills, snapshots and restores.
+//
+// Alpha: HasAlphaChannel() false means the bitmap is opaque and every alpha reads as 255.
+// Writing any alpha value switches the channel on. Colours under alpha 0 are kept exactly.
+#include <QImage>
+#include <QRect>
+#include <QRgb>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class Bitmap {
+ public:
+  static constexpr int kTileSize = 64;
+
+  enum class Anchor { Start, Center, End };  // for Resize: keep old pixels at top/left, ...
+
+  Bitmap() = default;
+  // A width x height bitmap of one colour (0xAARRGGBB, non-premultiplied); has an alpha
+  // channel exactly when qAlpha(fill) != 255.
+  Bitmap(int width, int height, QRgb fill = 0xFFFFFFFF);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  QRect Rect() const { return QRect(0, 0, width_, height_); }
+  bool IsEmpty() const { return width_ <= 0 || height_ <= 0; }
+
+  bool HasAlphaChannel() const { return has_alpha_; }
+  // Off: alpha becomes 255 everywhere. On: the alpha values are kept (255 when it was off).
+  void SetHasAlphaChannel(bool on);
+  // The "entirely opaque" mark of the alpha channel; a hint only, cleared by alpha writes.
+  bool Full() const { return full_; }
+  void SetFull(bool full) { full_ = full; }
+
+  // One pixel. Reads outside the bitmap give 0 (transparent black); writes outside are ignored.
+  QRgb Pixel(int x, int y) const;
+  void SetPixel(int x, int y, QRgb argb);   // colour and alpha
+  void SetColor(int x, int y, QRgb rgb);    // colour only, alpha kept
+  int Alpha(int x, int y) const;            // 0..255
+  void SetAlpha(int x, int y, int alpha);   // alpha only, colour kept
+
+  // Regions. ReadRegion returns the part of r inside the bitmap as Format_ARGB32
+  // (non-premultiplied); an empty image when r misses the bitmap. ReadAlphaRegion returns
+  // Format_Grayscale8 whose grey levels are the alpha values.
+  QImage ReadRegion(const QRect& r) const;
+  QImage ReadAlphaRegion(const QRect& r) const;
+  // Write an image whose top-left pixel lands at topLeft; parts outside the bitmap are dropped.
+  // WriteRegion takes any format (converted to ARGB32) and writes colour and alpha;
+  // WriteColorRegion writes colour only; WriteAlphaRegion takes Format_Grayscale8.
+  void WriteRegion(const QPoint& topLeft, const QImage& image);
+  void WriteColorRegion(const QPoint& topLeft, const QImage& image);
+  void WriteAlphaRegion(const QPoint& topLeft, const QImage& grey);
+
+  // Fills of the whole bitmap, or of the part of r inside it. Whole-bitmap fills share one
+  // tile among all positions, so they cost almost nothing in time and memory.
+  void FillColor(QRgb rgb);                 // colour only, alpha kept
+  void FillAlpha(int alpha);                // alpha only, colour kept
+  void Fill(QRgb argb);                     // colour and alpha
+  void FillRect(const QRect& r, QRgb argb);
+
+  // New size without scaling: old pixels stay anchored as asked, new pixels get fill (colour
+  // and alpha). Width or height 0 gives an empty bitmap.
+  void Resize(int width, int height, QRgb fill, Anchor horizontal = Anchor::Start,
+              Anchor vertical = Anchor::Start);
+
+  // Whole-image conversion (for codecs and tests): ARGB32, non-premultiplied.
+  QImage ToImage() const;
+  static Bitmap FromImage(const QImage& image);
+
+  // Copy the part of r inside both bitmaps from snapshot into this bitmap, colour and alpha.
+  // Tiles that are whole inside r are shared by reference, and tiles that are already the
+  // snapshot's own are skipped, so restoring an unchanged area costs almost nothing.
+  void RestoreFrom(const Bitmap& snapshot, const QRect& r);
+
+  // Memory held by tiles of this bitmap that are not shared with `other` at the same
+  // position (all tiles when the sizes differ). With other empty: all tile memory.
+  std::size_t BytesNotSharedWith(const Bitmap& other) const;
+
+  // The bitmap area written since the last call (bounding rectangle), for repaints.
+  QRect TakeDamage();
+  // Mark an area as changed without writing it (used after structural changes).
+  void AddDamage(const QRect& r);
+
+ private:
+  struct Tile;
+  using TilePtr = std::shared_ptr<Tile>;
+
+  int tilesX() const;
+  int tilesY() const;
+  const Tile* tileAt(int tx, int ty) const;
+  Tile& writableTile(int tx, int ty);
+
+  int width_ = 0;
+  int height_ = 0;
+  bool has_alpha_ = false;
+  bool full_ = true;
+  std::vector<TilePtr> tiles_;  // row-major, tilesX() * tilesY()
+  QRect damage_;
+};

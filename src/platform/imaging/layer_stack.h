@@ -1,0 +1,48 @@
+#pragma once
+// The document's ordered stack of layers, index 0 ("Background") at the bottom, one current.
+//
+// Every structural change (add, remove, clear, merge, reorder, a property change through
+// MarkChanged) bumps Generation(), so that the view can tell when to recomposite everything;
+// pixel changes reach it through each bitmap's damage rectangle instead.
+#include <vector>
+
+#include "platform/imaging/color.h"
+#include "platform/imaging/layer.h"
+
+class LayerStack {
+ public:
+  LayerStack();
+
+  int LayersCount() const { return static_cast<int>(layers_.size()); }
+  int LayersCurrent() const { return current_; }
+  void SetLayersCurrent(int index);  // clamped to the existing layers
+
+  Layer& operator[](int index) { return layers_.at(static_cast<std::size_t>(index)); }
+  const Layer& operator[](int index) const { return layers_.at(static_cast<std::size_t>(index)); }
+  Layer& Current() { return (*this)[current_]; }
+  const Layer& Current() const { return (*this)[current_]; }
+
+  // One layer left (index 0, current) with default properties, Locked true, VisibleBox false,
+  // its image cleared to background (keeping its size) without an alpha channel.
+  void LayersClear(TColor background);
+  // Appends an opaque image layer of the current layer's size, filled with background, at the
+  // current layer's position, above all others; it becomes current. Returns its index.
+  int LayersAdd(TColor background);
+  // Removes a layer; the only remaining layer stays and its image is cleared to white.
+  void LayersRemove(int index);
+  // Merge every layer into layer 0, lowest first, each over what is below with its own alpha
+  // (source-over for colour and alpha); leaves one layer, current. Layers that are hidden are
+  // dropped. With keepAlpha false the result is opaque.
+  void LayersMergeAll(bool keepAlpha = true);
+  // Merge layers `upper` onto `lower` (source-over); `upper` is removed, `lower` becomes current.
+  void LayersMerge(int lower, int upper, bool keepAlpha = true);
+
+  // Bumped by every structural change; call MarkChanged after changing layer properties.
+  unsigned Generation() const { return generation_; }
+  void MarkChanged() { ++generation_; }
+
+ private:
+  std::vector<Layer> layers_;
+  int current_ = 0;
+  unsigned generation_ = 0;
+};

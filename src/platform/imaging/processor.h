@@ -1,0 +1,81 @@
+#pragma once
+// Image processing on the current layer of a LayerStack: the undo stack, flood fills,
+// transparency keying, and the progress of long operations.
+//
+// Undo snapshots are Bitmap copies, so they share the layer's copy-on-write tiles: SaveUndo
+// costs a copy of tile references and memory grows only with the tiles later changes touch.
+// Beside the 99-entry limit there is a memory budget; beyond it the oldest entries go first.
+#include <QRect>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+
+#include "platform/imaging/bitmap.h"
+#include "platform/imaging/color.h"
+
+class LayerStack;
+
+class Processor {
+ public:
+  explicit Processor(LayerStack& layers);
+
+  // ---- Undo -------------------------------------------------------------------------------
+  int UndoLimit = 99;
+  void SetUndoMemoryBudget(std::size_t bytes) { budget_ = bytes; }
+  std::size_t UndoMemoryBudget() const { return budget_; }
+  // Bytes held only by the undo stack (tiles no longer shared with any layer or newer entry).
+  std::size_t UndoMemoryBytes() const;
+
+  // Snapshot of the current layer, with its index and id, and the caption (may be empty).
+  void SaveUndo(const QString& caption = QString());
+  int UndoCount() const { return static_cast<int>(undo_.size()); }
+  bool CanUndo() const { return !undo_.empty(); }
+  int RedoCount() const { return redo_count_; }
+  // Index 0 is the newest entry; an index out of range gives an empty text.
+  QString UndoCaptions(int index) const;
+  // Restore the newest snapshot into the layer it was taken from (the entry stays). When that
+  // layer no longer exists (removed, or the stack was rebuilt) the entry is dropped and
+  // nothing is restored. Returns whether anything was restored.
+  bool Undo();
+  void ClearUndo();     // drop the newest entry
+  void ClearAllUndo();
+  void ClearAllRedo();
+  // Copy the rectangle (x1, y1)-(x2, y2), x2 and y2 exclusive, of the newest snapshot back
+  // into the current layer, colour and alpha; the entry stays. Nothing without a snapshot.
+  void UndoRect(int x1, int y1, int x2, int y2);
+
+  // ---- Fills (scanline flood fill, 4-connected, work proportional to the region) ----------
+  // Region: the pixels connected to the seed whose red, green and blue each differ from the
+  // seed pixel's by at most tolerance; alpha does not count. A seed outside the bitmap gives
+  // an empty region. sampleSize and maxFilter are accepted for the callers' sake (1, false).
+  // CastColor: region pixels get newColor (resolved to RGB); newAlpha -1 keeps their alpha,
+  // else sets it. CastAlpha: region pixels get newAlpha; colorFill clNone keeps the colours.
+  void CastColor(int x, int y, TColor newColor, int tolerance, int sampleSize = 1,
+                 bool maxFilter = false, int newAlpha = -1);
+  void CastAlpha(int x, int y, int newAlpha, int tolerance, int sampleSize = 1,
+                 bool maxFilter = false, TColor colorFill = clNone);
+
+  // Alpha 0 for every pixel of the current layer whose colour is within tolerance of
+  // `color` (per channel); the others keep their alpha.
+  void SetTransparentColors(TColor color, int tolerance = 0);
+
+  // Progress of long operations, in percent; FinishWork when one ends.
+  std::function<void(int)> OnProgress;
+  std::function<void()> OnFinishWork;
+
+ private:
+  struct Entry {
+    QString caption;
+    int layerIndex = 0;
+    std::uint64_t layerId = 0;
+    Bitmap snapshot;
+  };
+  void enforceLimits();
+
+  LayerStack& layers_;
+  std::deque<Entry> undo_;
+  int redo_count_ = 0;
+  std::size_t budget_;
+};
