@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "platform/imaging/color.h"
@@ -186,6 +187,21 @@ class TForm1 : public QMainWindow {
   void SetGroupSpeedButtonsDown(QGroupBox* groupBox, bool value);
   void DrawBrushDab(int x, int y);
   void EraseBrushDab(int x, int y);
+  // The thirteen tool buttons in their design order.
+  std::vector<SpeedButton*> ToolButtons() const;
+  // The integer value of the brush size edit (raises the conversion error).
+  int BrushSize() const;
+  void PaintDab(int x, int y, int alpha);
+  void OnePixelPaint(int x, int y);
+  void DrawToolChosen(bool on);
+  void EraseToolChosen(bool on);
+  void OtherToolChosen(SpeedButton* button, int cursor);
+  void PressAction(int bx, int by);
+  void MoveAction(int bx, int by);
+  void MoveShape();
+  void StartShape(const QString& word);
+  // Records the fill's snapshot and runs it under the hourglass, restored in every case.
+  void RunFill(const QString& word, const std::function<void()>& fill);
 
   // Shapes (tools/shapes.cpp).
   void RestoreShapePreview(ImageView* view);
@@ -290,7 +306,6 @@ class TForm1 : public QMainWindow {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildWindow();
@@ -300,5 +315,7 @@ class TForm1 : public QMainWindow {
   void BuildPages();
   void ConnectFrame();
   void EnableLayerButtons();
+  // Adds the transparent drawing layer over the background and selects its row.
+  void AddDrawingLayer();
   bool shown_ = false;
 };

@@ -1,0 +1,476 @@
+// The main window's frame (toolbar, bottom strip, page control, menus, image view) and its
+// start-up and shutdown steps.
+#include "app/uMain.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "app/anchors.h"
+#include "app/settings/folders.h"
+#include "app/status/format_thousands.h"
+#include "platform/controls/errors.h"
+#include "platform/controls/speed_button.h"
+#include "platform/controls/status_bar.h"
+#include "platform/imageview/image_view.h"
+#include "platform/system/cursors.h"
+
+namespace {
+constexpr int kDesignWidth = 1200;
+constexpr int kDesignHeight = 808;
+constexpr int kPageControlWidth = 537;
+const char kCaption[] = "GDIPlus Drawing With Mouse and Touch Support";
+
+const char kInformationText[] =
+    "How drawing works here\n\n"
+    "A document is a stack of layers. Layer 0, the background, holds the picture. Over it lies "
+    "layer 1, a transparent drawing layer of the same size: everything you draw goes into the "
+    "current layer, normally this one, so the picture underneath is never touched.\n\n"
+    "Each layer has an alpha channel: 0 is fully transparent, 255 fully opaque. The drawing "
+    "layer starts at alpha 0 everywhere, so the background shows through until you draw. The "
+    "eraser paints the drawing layer's alpha back to 0, which lets the background show again "
+    "without changing its colours.\n\n"
+    "Every dab and shape is drawn twice: once into the layer's colours and once into its alpha "
+    "channel, through a canvas limited to the stroke's rectangle enlarged by twice the pen "
+    "size. Drawing the alpha channel through such a region canvas is what keeps the alpha "
+    "values exact, so the file you save has the transparency you painted.";
+
+QPushButton* MakeButton(QWidget* parent, const QString& caption, const QString& hint, int x,
+                        int width, QStyle::StandardPixmap glyph = QStyle::SP_CustomBase) {
+  auto* b = new QPushButton(caption, parent);
+  b->setGeometry(x, 4, width, 30);
+  b->setToolTip(hint);
+  if (glyph != QStyle::SP_CustomBase) b->setIcon(parent->style()->standardIcon(glyph));
+  return b;
+}
+
+QToolButton* MakeSplitButton(QWidget* parent, const QString& caption, const QString& hint, int x,
+                             int width, QToolButton::ToolButtonPopupMode mode) {
+  auto* b = new QToolButton(parent);
+  b->setText(caption);
+  b->setToolTip(hint);
+  b->setGeometry(x, 4, width, 30);
+  b->setPopupMode(mode);
+  b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  return b;
+}
+
+QAction* AddAction(QMenu* menu, const QString& caption) { return menu->addAction(caption); }
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+  BuildWindow();
+  FormCreate();
+}
+
+TForm1::~TForm1() { FormDestroy(); }
+
+QString TForm1::CaptionFor(const QString& fileName) const {
+  return QString(kCaption) + "- " + fileName;
+}
+
+// ---- Window construction ----------------------------------------------------------------------
+
+void TForm1::BuildWindow() {
+  setWindowTitle(kCaption);
+  resize(kDesignWidth, kDesignHeight);
+  setMinimumWidth(1024);
+
+  auto* central = new QWidget(this);
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  BuildToolbar();
+  column->addWidget(Panel2);
+
+  auto* middle = new QHBoxLayout;
+  middle->setSpacing(0);
+  ImageEnView1 = new ImageView(central);
+  ImageEnView1->setAccessibleName("Image");
+  middle->addWidget(ImageEnView1, 1);
+  BuildPages();
+  middle->addWidget(PageControl1);
+  column->addLayout(middle, 1);
+
+  BuildBottomStrip();
+  column->addWidget(Panel1);
+  BuildStatusBar();
+  column->addWidget(StatusBar1);
+  setCentralWidget(central);
+
+  BuildMenus();
+  ConnectFrame();
+}
+
+void TForm1::BuildToolbar() {
+  Panel2 = new QWidget(this);
+  Panel2->setFixedHeight(40);
+  Panel2->resize(kDesignWidth, 40);
+  New1 = MakeButton(Panel2, "New", "Create a new default image", 5, 75, QStyle::SP_FileIcon);
+  Clear1 = MakeButton(Panel2, "Clear", "Clear drawing layer", 86, 75);
+  Open1 = MakeSplitButton(Panel2, "Open", "Open a file from disk", 167, 84,
+                          QToolButton::MenuButtonPopup);
+  Open1->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+  Save1 = MakeButton(Panel2, "Save", "Save the file to disk", 257, 75, QStyle::SP_DialogSaveButton);
+  SaveAs1 = MakeButton(Panel2, "SaveAs", "Save the file with a new filename", 338, 85,
+                       QStyle::SP_DriveFDIcon);
+  Undo1 = MakeButton(Panel2, "Undo", "Undo the last change", 429, 75, QStyle::SP_ArrowBack);
+  Colors2 = MakeSplitButton(Panel2, "Colors", "Convert image bit depth", 510, 87,
+                            QToolButton::MenuButtonPopup);
+  Colors2->setIcon(style()->standardIcon(QStyle::SP_DesktopIcon));
+  Select2 = MakeSplitButton(Panel2, "Select", "Selections", 603, 93, QToolButton::InstantPopup);
+  AddLayer2 = MakeButton(Panel2, "Add Layer", "Add a transparent layer", 702, 91);
+  DeleteLayer2 = MakeButton(Panel2, "Delete Layer", "Delete selected layer", 799, 111);
+  DeleteLayer2->setEnabled(false);
+  MergeLayers2 = MakeButton(Panel2, "Merge Layers", "Merge all layers", 916, 111);
+  Exit3 = MakeButton(Panel2, "Exit", QString(), 1119, 75, QStyle::SP_DialogCloseButton);
+  new RightAnchor(Exit3, kDesignWidth, false);
+}
+
+void TForm1::BuildBottomStrip() {
+  Panel1 = new QWidget(this);
+  Panel1->setFixedHeight(41);
+  Panel1->resize(kDesignWidth, 41);
+  Label8 = new QLabel("Zoom", Panel1);
+  Label8->setGeometry(5, 12, 36, 17);
+  TrackBar1 = new QSlider(Qt::Horizontal, Panel1);
+  TrackBar1->setAccessibleName("Zoom");
+  TrackBar1->setRange(0, 3000);
+  TrackBar1->setValue(100);
+  TrackBar1->setGeometry(43, 6, 425, 30);
+  new RightAnchor(TrackBar1, kDesignWidth, true);
+  Fit1 = new QPushButton("100%", Panel1);
+  Fit1->setCheckable(true);
+  Fit1->setGeometry(474, 5, 60, 30);
+  new RightAnchor(Fit1, kDesignWidth, false);
+  ProgressBar1 = new QProgressBar(Panel1);
+  ProgressBar1->setAccessibleName("Progress");
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
+  ProgressBar1->setTextVisible(false);
+  ProgressBar1->setGeometry(870, 10, 241, 17);
+  new RightAnchor(ProgressBar1, kDesignWidth, false);
+  Close1 = new QPushButton("Exit", Panel1);
+  Close1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+  Close1->setGeometry(1119, 5, 75, 30);
+  new RightAnchor(Close1, kDesignWidth, false);
+}
+
+void TForm1::BuildPages() {
+  PageControl1 = new QTabWidget(this);
+  PageControl1->setFixedWidth(kPageControlWidth);
+
+  DrawingToolsScroll1 = new QScrollArea;
+  DrawingToolsScroll1->setWidgetResizable(true);
+  DrawingToolsPage1 = new QWidget;
+  DrawingToolsPage1->setMinimumSize(500, 290);
+  BuildInformationBox(DrawingToolsPage1);
+  BuildToolButtons(DrawingToolsPage1);
+  BuildSettingsPanel(DrawingToolsPage1);
+  DrawingToolsScroll1->setWidget(DrawingToolsPage1);
+  PageControl1->addTab(DrawingToolsScroll1, "Drawing Tools");
+
+  LayersPage1 = new QWidget;
+  GroupBox6 = new QGroupBox("Layers", LayersPage1);
+  GroupBox6->setGeometry(3, 0, 523, 390);
+  AddLayer1 = new QPushButton("Add Layer", GroupBox6);
+  AddLayer1->setGeometry(7, 32, 107, 30);
+  AddLayer1->setToolTip("Add a ltransparent layer");
+  DeleteLayer1 = new QPushButton("Delete Layer", GroupBox6);
+  DeleteLayer1->setGeometry(7, 68, 107, 30);
+  DeleteLayer1->setToolTip("Delete selected layer");
+  DeleteLayer1->setEnabled(false);
+  MergeLayers1 = new QPushButton("Merge Layers", GroupBox6);
+  MergeLayers1->setGeometry(7, 104, 107, 30);
+  MergeLayers1->setToolTip("Merge all layers");
+  ListView1 = new QTreeWidget(GroupBox6);
+  ListView1->setAccessibleName("Layer list");
+  ListView1->setGeometry(120, 19, 400, 356);
+  ListView1->setColumnCount(4);
+  ListView1->setHeaderLabels({"Layer", "Name", "Width", "Height"});
+  ListView1->setColumnWidth(1, 140);
+  ListView1->setColumnWidth(2, 75);
+  ListView1->setRootIsDecorated(false);
+  ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  PageControl1->addTab(LayersPage1, "Layers");
+
+  InformationMemo1 = new QPlainTextEdit;
+  InformationMemo1->setAccessibleName("Information");
+  InformationMemo1->setReadOnly(true);
+  InformationMemo1->setPlainText(kInformationText);
+  PageControl1->addTab(InformationMemo1, "Information");
+}
+
+void TForm1::BuildMenus() {
+  FileMenu1 = menuBar()->addMenu("&File");
+  New2 = AddAction(FileMenu1, "&New");
+  Open2 = AddAction(FileMenu1, "&Open...");
+  Save2 = AddAction(FileMenu1, "&Save");
+  SaveAs2 = AddAction(FileMenu1, "Save &As...");
+  FileMenu1->addSeparator();
+  Exit1 = AddAction(FileMenu1, "E&xit");
+  EditMenu1 = menuBar()->addMenu("&Edit");
+  Undo2 = AddAction(EditMenu1, "&Undo");
+  Undo2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+
+  PopupMenuImageEn1 = new QMenu(this);
+  New3 = AddAction(PopupMenuImageEn1, "New");
+  Open3 = AddAction(PopupMenuImageEn1, "Open");
+  Save3 = AddAction(PopupMenuImageEn1, "Save");
+  SaveAs3 = AddAction(PopupMenuImageEn1, "SaveAs");
+  Undo3 = AddAction(PopupMenuImageEn1, "Undo");
+  Clear2 = AddAction(PopupMenuImageEn1, "Clear");
+  PopupMenuImageEn1->addSeparator();
+  DrawEraseGroup2 = new QActionGroup(this);
+  DrawEraseGroup2->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+  Draw2 = AddAction(PopupMenuImageEn1, "Draw");
+  Erase2 = AddAction(PopupMenuImageEn1, "Erase");
+  for (QAction* a : {Draw2, Erase2}) {
+    a->setCheckable(true);
+    DrawEraseGroup2->addAction(a);
+  }
+  PopupMenuImageEn1->addSeparator();
+  auto* popupModes = new QActionGroup(this);
+  None1 = AddAction(PopupMenuImageEn1, "None");
+  Rectangle2 = AddAction(PopupMenuImageEn1, "Rectangle");
+  Layers1 = AddAction(PopupMenuImageEn1, "Layers");
+  PanZoom1 = AddAction(PopupMenuImageEn1, "Pan/Zoom");
+  Rotate1 = AddAction(PopupMenuImageEn1, "Rotate");
+  for (QAction* a : {None1, Rectangle2, Layers1, PanZoom1, Rotate1}) {
+    a->setCheckable(true);
+    popupModes->addAction(a);
+  }
+  None1->setChecked(true);
+
+  PopupMenuSelect1 = new QMenu(this);
+  auto* selectModes = new QActionGroup(this);
+  SelectNone1 = AddAction(PopupMenuSelect1, "None");
+  PopupMenuSelect1->addSeparator();
+  SelectRectangle1 = AddAction(PopupMenuSelect1, "Rectangle");
+  SelectLayers1 = AddAction(PopupMenuSelect1, "Layers");
+  SelectPanZoom1 = AddAction(PopupMenuSelect1, "Pan/Zoom");
+  SelectRotate1 = AddAction(PopupMenuSelect1, "Rotate");
+  for (QAction* a : {SelectNone1, SelectRectangle1, SelectLayers1, SelectPanZoom1, SelectRotate1}) {
+    a->setCheckable(true);
+    selectModes->addAction(a);
+  }
+  SelectNone1->setChecked(true);
+  Select2->setMenu(PopupMenuSelect1);
+
+  PopupMenuMRF1 = new QMenu(this);
+  Open1->setMenu(PopupMenuMRF1);
+  PopupMenuColors1 = new QMenu(this);
+  Colors2->setMenu(PopupMenuColors1);
+}
+
+void TForm1::ConnectFrame() {
+  for (QPushButton* b : {Close1, Exit3}) connect(b, &QPushButton::clicked, this, Guarded([this] { Close1Click(); }));
+  connect(Exit1, &QAction::triggered, this, Guarded([this] { Close1Click(); }));
+  for (QAction* a : {Undo2, Undo3}) connect(a, &QAction::triggered, this, Guarded([this] { Undo1Click(); }));
+  connect(Undo1, &QPushButton::clicked, this, Guarded([this] { Undo1Click(); }));
+  for (QAction* a : {Open2, Open3}) connect(a, &QAction::triggered, this, Guarded([this] { Open1Click(); }));
+  connect(Open1, &QToolButton::clicked, this, Guarded([this] { Open1Click(); }));
+  for (QAction* a : {Save2, Save3}) connect(a, &QAction::triggered, this, Guarded([this] { Save1Click(); }));
+  connect(Save1, &QPushButton::clicked, this, Guarded([this] { Save1Click(); }));
+  for (QAction* a : {SaveAs2, SaveAs3}) connect(a, &QAction::triggered, this, Guarded([this] { SaveAs1Click(); }));
+  connect(SaveAs1, &QPushButton::clicked, this, Guarded([this] { SaveAs1Click(); }));
+
+  connect(Draw2, &QAction::triggered, this, Guarded([this] { Draw2Click(); }));
+  connect(Erase2, &QAction::triggered, this, Guarded([this] { Erase2Click(); }));
+
+  ImageView* v = ImageEnView1;
+  connect(v, &ImageView::MouseDown, this,
+          Guarded([this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
+            ImageEnView1MouseDown(b, s, x, y);
+          }));
+  connect(v, &ImageView::MouseMove, this, Guarded([this](Qt::KeyboardModifiers s, int x, int y) {
+            ImageEnView1MouseMove(s, x, y);
+          }));
+  connect(v, &ImageView::MouseUp, this,
+          Guarded([this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
+            ImageEnView1MouseUp(b, s, x, y);
+          }));
+  connect(v, &ImageView::ViewChange, this, Guarded([this](int c) { ImageEnView1ViewChange(c); }));
+  connect(v, &ImageView::Progress, this, Guarded([this](int p) { ImageEnView1Progress(p); }));
+  connect(v, &ImageView::FinishWork, this, Guarded([this] { ImageEnView1FinishWork(); }));
+
+  v->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(v, &QWidget::customContextMenuRequested, this,
+          [this, v](const QPoint& pos) { PopupMenuImageEn1->popup(v->mapToGlobal(pos)); });
+}
+
+// ---- Layer list -------------------------------------------------------------------------------
+
+void TForm1::ClearLayerList() { ListView1->clear(); }
+
+void TForm1::WriteLayerRow(int row, int number) {
+  if (row < 0 || row >= ImageEnView1->LayersCount()) return;
+  while (ListView1->topLevelItemCount() <= row) new QTreeWidgetItem(ListView1);
+  const Layer& layer = ImageEnView1->Layers()[row];
+  QTreeWidgetItem* item = ListView1->topLevelItem(row);
+  item->setText(0, QString::number(number));
+  item->setText(1, layer.Name);
+  item->setText(2, FormatThousands(layer.Width));
+  item->setText(3, FormatThousands(layer.Height));
+}
+
+void TForm1::SelectLayerRow(int row) {
+  QTreeWidgetItem* item = ListView1->topLevelItem(row);
+  if (item) ListView1->setCurrentItem(item);
+}
+
+void TForm1::EnableLayerButtons() {
+  const bool several = ImageEnView1->LayersCount() > 1;
+  for (QPushButton* b : {DeleteLayer1, DeleteLayer2, MergeLayers1, MergeLayers2})
+    b->setEnabled(several);
+}
+
+// ---- Creation, show and shutdown steps --------------------------------------------------------
+
+void TForm1::FormCreate() {
+  RunGuarded([this] {
+    const QString appData = GetLocalAppDataFolder();
+    AIniFilename = appData + "Vantrel/Tarnwick/Tarnwick.ini";
+    QDir().mkpath(appData + "Vantrel/Tarnwick");
+    LoadSettings(AIniFilename);
+    RegisterPlatformCursors();
+    RegisterCursor(crPaintPot, ":/platform/cursors/CRPOTOPAINT.png", 3, 13);
+    RegisterCursor(crPickColor, ":/platform/cursors/CRPICKCOLOR.png", 1, 14);
+    RegisterCursor(crDraw, ":/platform/cursors/CRDRAW.png", 1, 14);
+    UseGDIPlus1->setChecked(true);
+    AFileName = GetDocumentsFolder() + "untitled.png";
+    IOParams& params = ImageEnView1->Params();
+    params.FileName = AFileName;
+    params.FileType = 8;
+    ImageEnView1->Proc().UndoLimit = 99;
+    params.BMP_HandleTransparency = true;
+    ImageEnView1->SetChessboardSize(4);
+    ImageEnView1->MouseInteractGeneral = 0;
+    PageControl1->setCurrentIndex(0);
+    DrawingToolsScroll1->verticalScrollBar()->setValue(0);
+    setWindowTitle(CaptionFor(AFileName));
+    UpdateStatusBar();
+  });
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  // The blank document takes the view's real size, so lay the window out first.
+  centralWidget()->layout()->activate();
+  RunGuarded([this] { FormShow(); });
+}
+
+void TForm1::FormShow() {
+  ImageView* v = ImageEnView1;
+  v->Proc().ClearAllUndo();
+  v->Proc().ClearAllRedo();
+  v->LayersClear();
+  UseGDIPlus1->setChecked(true);
+  IOParams& params = v->Params();
+  params.FileName = AFileName;
+  params.FileType = 8;
+  v->SetViewCursor(crArrow);
+  Layer& background = v->Layers()[0];
+  background.Name = "Background";
+  background.Visible = background.Selectable = background.VisibleBox = true;
+  params.BitsPerSample = 8;
+  params.SamplesPerPixel = 4;
+
+  const QString sample = QCoreApplication::applicationDirPath() + "/Eagle.jpg";
+  // An unreadable sample gets the blank document, so that Save can never write a blank image
+  // over the file that could not be read.
+  if (QFileInfo::exists(sample) && v->LoadFromFile(sample, true)) {
+    AFileName = sample;
+    v->Modified = false;
+    background.Width = background.Image.Width();
+    background.Height = background.Image.Height();
+    ClearLayerList();
+    WriteLayerRow(0, 1);
+    SelectLayerRow(0);
+    AddDrawingLayer();
+    v->Update();
+  } else {
+    CreateBlankDocument();
+  }
+  EnableLayerButtons();
+  v->SetZoom(100);
+  setWindowTitle(CaptionFor(AFileName));
+  UpdateStatusBar();
+  QMetaObject::invokeMethod(this, [this] { RunGuarded([this] { WMRefreshUndo(); }); },
+                            Qt::QueuedConnection);
+}
+
+void TForm1::AddDrawingLayer() {
+  ImageView* v = ImageEnView1;
+  const int index = v->LayersAdd();
+  v->SetLayersCurrent(index);
+  Layer& drawing = v->Layers()[index];
+  drawing.Visible = drawing.Selectable = drawing.VisibleBox = true;
+  drawing.Image.FillAlpha(0);
+  drawing.Name = QString("Drawing Layer %1").arg(v->LayersCount() - 1);
+  v->Layers().MarkChanged();
+  WriteLayerRow(index, v->LayersCount());
+  SelectLayerRow(index);
+}
+
+void TForm1::CreateBlankDocument() {
+  ImageView* v = ImageEnView1;
+  AFileName = GetDocumentsFolder() + "untitled.png";
+  while (v->LayersCount() > 1) v->LayersRemove(v->LayersCount() - 1);
+  v->LayersRemove(0);
+  v->Proc().ClearAllUndo();
+  v->Proc().ClearAllRedo();
+  // A view of 32 pixels or less in a direction still gets a 1 x 1 image.
+  const int width = std::max(1, v->viewport()->width() - 32);
+  const int height = std::max(1, v->viewport()->height() - 32);
+  Layer& background = v->Layers()[0];
+  background.Image.Resize(width, height, ColorToQRgb(v->Background()));
+  background.Image.FillColor(ColorToQRgb(v->Background()));
+  background.Image.FillAlpha(0);
+  background.Width = width;
+  background.Height = height;
+  v->SetViewCursor(crArrow);
+  IOParams& params = v->Params();
+  params.BitsPerSample = 8;
+  params.SamplesPerPixel = 3;
+  background.VisibleBox = background.Selectable = true;
+  v->SetLayersDrawBox(true);
+  background.Name = "Background";
+  v->SetBackground(clBtnFace);
+  v->SetBackgroundStyle(BackgroundStyle::Chessboard);
+  v->Layers().MarkChanged();
+  ClearLayerList();
+  WriteLayerRow(0, 1);
+  SelectLayerRow(0);
+  AddDrawingLayer();
+  v->Update();
+  v->SetZoom(100);
+}
+
+void TForm1::FormDestroy() { SaveSettings(AIniFilename); }
+
+void TForm1::Close1Click() { close(); }

@@ -1,0 +1,89 @@
+// The real program in a real X server: the window appears with its caption, a drag with the
+// Draw tool changes the pixels under the drag and nowhere else, and Exit ends the process.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <QDir>
+#include <QLineF>
+#include <QThread>
+
+#include "x11_session.h"
+
+namespace {
+// The drag, in window coordinates, well inside the image view (left of the 537-pixel page
+// control, below the toolbar). The blank document covers the view less 32 pixels.
+const QPoint kDragFrom(150, 250);
+const QPoint kDragTo(400, 330);
+constexpr int kBrushRadius = 10;
+
+double DistanceToDrag(const QPoint& p) {
+  const QLineF drag(kDragFrom, kDragTo);
+  const QPointF d = drag.p2() - drag.p1();
+  const double t = std::clamp(QPointF::dotProduct(p - drag.p1(), d) / QPointF::dotProduct(d, d), 0.0, 1.0);
+  return QLineF(p, drag.p1() + t * d).length();
+}
+
+void Drag(X11Session& x) {
+  const QString w = x.WindowId();
+  x.Xdotool({"mousemove", "--window", w, QString::number(kDragFrom.x()), QString::number(kDragFrom.y())});
+  x.Xdotool({"mousedown", "1"});
+  constexpr int kSteps = 40;
+  for (int i = 1; i <= kSteps; ++i) {
+    const QPoint p = kDragFrom + (kDragTo - kDragFrom) * i / kSteps;
+    x.Xdotool({"mousemove", "--window", w, QString::number(p.x()), QString::number(p.y())});
+  }
+  x.Xdotool({"mouseup", "1"});
+}
+
+// Chooses Draw through the view's pop-up menu with the keyboard: it is the seventh item.
+void ChooseDraw(X11Session& x) {
+  const QString w = x.WindowId();
+  x.Xdotool({"mousemove", "--window", w, "600", "600"});
+  x.Xdotool({"click", "3"});
+  QThread::msleep(300);
+  for (int i = 0; i < 7; ++i) x.Xdotool({"key", "Down"});
+  x.Xdotool({"key", "Return"});
+  QThread::msleep(300);
+}
+}  // namespace
+
+TEST(DrawingEndToEnd, DragWithDrawChangesOnlyThePixelsUnderTheDragAndExitEndsTheProgram) {
+  X11Session x;
+  ASSERT_TRUE(x.Started()) << "Xvfb did not start";
+  ASSERT_TRUE(x.LaunchProgram()) << "the main window did not appear";
+  const QString expectedCaption = "GDIPlus Drawing With Mouse and Touch Support- " +
+                                  QDir(x.Home()).filePath("Documents/untitled.png");
+  EXPECT_EQ(x.Xdotool({"getwindowname", x.WindowId()}), expectedCaption);
+  x.Xdotool({"windowfocus", "--sync", x.WindowId()});
+
+  ChooseDraw(x);
+  // Move the pointer away from the drag before grabbing, so nothing but the drawing differs.
+  x.Xdotool({"mousemove", "--window", x.WindowId(), "600", "600"});
+  QThread::msleep(200);
+  const QImage before = x.Grab();
+  ASSERT_FALSE(before.isNull());
+  Drag(x);
+  x.Xdotool({"mousemove", "--window", x.WindowId(), "600", "600"});
+  QImage after;
+  ASSERT_TRUE(X11Session::WaitFor([&] { after = x.Grab(); return after != before; }, 5000))
+      << "nothing changed on screen";
+
+  int changedNearDrag = 0;
+  int changedElsewhere = 0;
+  const QRect view(0, 80, 600, 500);  // the image view's area, away from readouts
+  for (int yy = view.top(); yy <= view.bottom(); ++yy) {
+    for (int xx = view.left(); xx <= view.right(); ++xx) {
+      if (before.pixel(xx, yy) == after.pixel(xx, yy)) continue;
+      if (DistanceToDrag({xx, yy}) <= kBrushRadius + 2) ++changedNearDrag;
+      else ++changedElsewhere;
+    }
+  }
+  EXPECT_GT(changedNearDrag, 500);
+  EXPECT_EQ(changedElsewhere, 0);
+
+  x.Xdotool({"key", "alt+f"});
+  QThread::msleep(300);
+  x.Xdotool({"key", "x"});
+  EXPECT_EQ(x.WaitForExit(15000), 0);
+}

@@ -1,0 +1,67 @@
+#pragma once
+// A shown main window on the offscreen platform, with a fresh HOME (so settings and the
+// Documents folder are the test's own) and scripted dialogs (so no test blocks on a modal box).
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app/uMain.h"
+#include "platform/imageview/image_view.h"
+#include "support/scripted_dialogs.h"
+
+class FormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(home_.isValid());
+    saved_home_ = qgetenv("HOME");
+    qputenv("HOME", home_.path().toUtf8());
+    qunsetenv("XDG_STATE_HOME");
+    QDir(home_.path()).mkpath("Documents");
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    QCoreApplication::processEvents();
+  }
+
+  void TearDown() override {
+    form_.reset();
+    qputenv("HOME", saved_home_);
+  }
+
+  TForm1& form() { return *form_; }
+  ImageView& view() { return *form_->ImageEnView1; }
+  QString home() const { return home_.path(); }
+
+  // The view client position of a document pixel's centre.
+  QPoint ScreenOf(int bx, int by) {
+    const double half = view().Zoom() / 200.0;
+    return {view().XBmp2Scr(bx) + int(half), view().YBmp2Scr(by) + int(half)};
+  }
+
+  void Mouse(QEvent::Type type, const QPoint& pos, Qt::MouseButton button, Qt::MouseButtons held) {
+    QWidget* target = view().viewport();
+    QMouseEvent event(type, QPointF(pos), target->mapToGlobal(QPointF(pos)), button, held,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+  }
+  void Press(const QPoint& p, Qt::MouseButton b = Qt::LeftButton, Qt::MouseButtons held = {}) {
+    Mouse(QEvent::MouseButtonPress, p, b, held | b);
+  }
+  void MoveTo(const QPoint& p, Qt::MouseButtons held = Qt::LeftButton) {
+    Mouse(QEvent::MouseMove, p, Qt::NoButton, held);
+  }
+  void Release(const QPoint& p, Qt::MouseButton b = Qt::LeftButton, Qt::MouseButtons held = {}) {
+    Mouse(QEvent::MouseButtonRelease, p, b, held);
+  }
+
+  ScriptedDialogs& dialogs() { return dialogs_.Dialogs(); }
+
+ private:
+  QTemporaryDir home_;
+  QByteArray saved_home_;
+  ScriptedDialogsInstaller dialogs_;
+  std::unique_ptr<TForm1> form_;
+};
