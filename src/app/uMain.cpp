@@ -93,6 +93,7 @@ QString TForm1::CaptionFor(const QString& fileName) const {
 
 void TForm1::BuildWindow() {
   setWindowTitle(kCaption);
+  setWindowIcon(QIcon(":/app/tarnwick.svg"));
   resize(kDesignWidth, kDesignHeight);
   setMinimumWidth(1024);
 
