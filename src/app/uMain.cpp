@@ -34,6 +34,7 @@
 #include "platform/controls/status_bar.h"
 #include "platform/imageview/image_view.h"
 #include "platform/system/cursors.h"
+#include "platform/system/platform_resources.h"
 
 namespace {
 constexpr int kDesignWidth = 1200;
@@ -78,7 +79,12 @@ QToolButton* MakeSplitButton(QWidget* parent, const QString& caption, const QStr
 QAction* AddAction(QMenu* menu, const QString& caption) { return menu->addAction(caption); }
 }  // namespace
 
+// Q_INIT_RESOURCE must be used outside any namespace.
+static void InitAppResources() { Q_INIT_RESOURCE(app); }
+
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+  InitAppResources();
+  InitPlatformResources();
   BuildWindow();
   FormCreate();
 }

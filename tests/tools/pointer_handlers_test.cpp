@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "platform/controls/color_box.h"
 #include "platform/controls/speed_button.h"
 #include "platform/system/cursors.h"
 #include "support/form_fixture.h"
