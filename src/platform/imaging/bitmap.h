@@ -14,6 +14,7 @@
 #include <QRgb>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,10 +43,10 @@ class Bitmap {
 
   // One pixel. Reads outside the bitmap give 0 (transparent black); writes outside are ignored.
   QRgb Pixel(int x, int y) const;
-  void SetPixel(int x, int y, QRgb argb);   // colour and alpha
-  void SetColor(int x, int y, QRgb rgb);    // colour only, alpha kept
-  int Alpha(int x, int y) const;            // 0..255
-  void SetAlpha(int x, int y, int alpha);   // alpha only, colour kept
+  void SetPixel(int x, int y, QRgb argb);  // colour and alpha
+  void SetColor(int x, int y, QRgb rgb);   // colour only, alpha kept
+  int Alpha(int x, int y) const;           // 0..255
+  void SetAlpha(int x, int y, int alpha);  // alpha only, colour kept
 
   // Regions. ReadRegion returns the part of r inside the bitmap as Format_ARGB32
   // (non-premultiplied); an empty image when r misses the bitmap. ReadAlphaRegion returns
@@ -61,9 +62,9 @@ class Bitmap {
 
   // Fills of the whole bitmap, or of the part of r inside it. Whole-bitmap fills share one
   // tile among all positions, so they cost almost nothing in time and memory.
-  void FillColor(QRgb rgb);                 // colour only, alpha kept
-  void FillAlpha(int alpha);                // alpha only, colour kept
-  void Fill(QRgb argb);                     // colour and alpha
+  void FillColor(QRgb rgb);   // colour only, alpha kept
+  void FillAlpha(int alpha);  // alpha only, colour kept
+  void Fill(QRgb argb);       // colour and alpha
   void FillRect(const QRect& r, QRgb argb);
 
   // New size without scaling: old pixels stay anchored as asked, new pixels get fill (colour
@@ -84,24 +85,54 @@ class Bitmap {
   // position (all tiles when the sizes differ). With other empty: all tile memory.
   std::size_t BytesNotSharedWith(const Bitmap& other) const;
 
+  // Apply a per-pixel function to every pixel (0xAARRGGBB). fn gets the pixels of one tile at
+  // a time and must treat each pixel alone, because a tile shared by many positions is passed
+  // once. With changesAlpha the alpha channel is switched on first.
+  void MapPixels(const std::function<void(QRgb* pixels, int count)>& fn, bool changesAlpha);
+
   // The bitmap area written since the last call (bounding rectangle), for repaints.
   QRect TakeDamage();
   // Mark an area as changed without writing it (used after structural changes).
   void AddDamage(const QRect& r);
 
  private:
+  friend class RegionFill;  // the flood fill walks tile rows directly
+
+  // Tiles are grouped in blocks of kBlockTiles x kBlockTiles, and the grid of blocks is itself
+  // shared: a snapshot costs one reference, and the first write after it copies the grid and
+  // one block of references, whatever the size of the bitmap.
+  static constexpr int kBlockTiles = 16;
   struct Tile;
+  struct Block;
   using TilePtr = std::shared_ptr<Tile>;
+  using BlockPtr = std::shared_ptr<Block>;
+  using Grid = std::vector<BlockPtr>;  // row-major, blocksX() * blocksY()
 
   int tilesX() const;
   int tilesY() const;
+  int blocksX() const;
+  int blocksY() const;
+  const TilePtr& sharedTileAt(int tx, int ty) const;
   const Tile* tileAt(int tx, int ty) const;
   Tile& writableTile(int tx, int ty);
+  TilePtr& tileSlot(int tx, int ty);     // unshares the grid and the block, not the tile
+  QRect tileRect(int tx, int ty) const;  // the tile's part inside the bitmap
+  void fillUniform(QRgb argb);
+  QRect areaDifferingFrom(const Bitmap& other) const;  // same size: tiles not shared
+  // Row access inside one tile: (x, y) must lie inside the bitmap; the pointer is valid up to
+  // the end of that tile's row. The writable form unshares the tile and records no damage.
+  const QRgb* rowAt(int x, int y) const;
+  QRgb* writableRowAt(int x, int y);
+  template <class Fn>
+  void forEachSpan(const QRect& r, Fn fn) const;
+  template <class Fn>
+  void forEachWritableSpan(const QRect& r, Fn fn);
+  void switchAlphaOn();
 
   int width_ = 0;
   int height_ = 0;
   bool has_alpha_ = false;
   bool full_ = true;
-  std::vector<TilePtr> tiles_;  // row-major, tilesX() * tilesY()
+  std::shared_ptr<Grid> grid_;
   QRect damage_;
 };

@@ -19,6 +19,7 @@
 //
 // Coordinates are those of the whole bitmap, in pixels; a rectangle (x1, y1, x2, y2) spans
 // x1 <= x < x2 and y1 <= y < y2 for the shapes' boxes, and the corners may come in any order.
+#include <QImage>
 #include <QPointF>
 #include <QRect>
 #include <memory>
@@ -65,10 +66,11 @@ class Canvas {
   CanvasBrush Brush;
 
   void Ellipse(float x1, float y1, float x2, float y2);
-  void Ellipse(const QRect& r);  // r given by its corners: r.left(), r.top(), r.right()+1, r.bottom()+1
+  // r given by its corners: r.left(), r.top(), r.right() + 1, r.bottom() + 1.
+  void Ellipse(const QRect& r);
   void Ellipse(int x1, int y1, int x2, int y2);
   void Rectangle(int x1, int y1, int x2, int y2);
-  // Corner ellipses of width w and height h (so Qt's radii are w / 2 and h / 2), limited to the box.
+  // Corner ellipses of width w and height h (Qt's radii w / 2 and h / 2), limited to the box.
   void RoundRect(int x1, int y1, int x2, int y2, int w, int h);
   void MoveTo(int x, int y);
   void LineTo(int x, int y);
@@ -80,6 +82,7 @@ class Canvas {
   struct Op;
   enum class Target { Color, Alpha };
   Canvas(Bitmap& bitmap, Target target, const QRect& clip, bool antialias, bool gdiPlus);
+  void paint(QImage& image, const QPoint& origin, const std::vector<Op>& ops) const;
 
   Bitmap* bitmap_;
   Target target_;

@@ -16,6 +16,7 @@
 #include "platform/imaging/color.h"
 
 class LayerStack;
+struct Layer;
 
 class Processor {
  public:
@@ -39,7 +40,7 @@ class Processor {
   // layer no longer exists (removed, or the stack was rebuilt) the entry is dropped and
   // nothing is restored. Returns whether anything was restored.
   bool Undo();
-  void ClearUndo();     // drop the newest entry
+  void ClearUndo();  // drop the newest entry
   void ClearAllUndo();
   void ClearAllRedo();
   // Copy the rectangle (x1, y1)-(x2, y2), x2 and y2 exclusive, of the newest snapshot back
@@ -71,8 +72,14 @@ class Processor {
     int layerIndex = 0;
     std::uint64_t layerId = 0;
     Bitmap snapshot;
+    // Bytes not shared with the next newer entry of the same layer; meaningful once there is
+    // one (the newest entry of a layer is measured against the live layer instead).
+    std::size_t bytes = 0;
   };
   void enforceLimits();
+  Layer* layerWithId(std::uint64_t id) const;
+  // Fills the region of (x, y) with color (when given) and alpha (when not -1).
+  void fillRegion(int x, int y, int tolerance, const QRgb* color, int alpha);
 
   LayerStack& layers_;
   std::deque<Entry> undo_;

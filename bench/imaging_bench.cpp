@@ -1,0 +1,188 @@
+// The imaging core on a large (8192 x 8192) and a small (1024 x 1024) layer. Each benchmark
+// times both cases in one run and reports their ratio as a counter, so that a noisy machine
+// compares like with like; undo memory is reported in megabytes.
+#include <benchmark/benchmark.h>
+
+#include <QRect>
+#include <chrono>
+
+#include "platform/imaging/canvas.h"
+#include "platform/imaging/layer_stack.h"
+#include "platform/imaging/processor.h"
+
+namespace {
+constexpr int kLarge = 8192;
+constexpr int kSmall = 1024;
+constexpr double kMegabyte = 1024.0 * 1024.0;
+
+template <class Fn>
+double Seconds(Fn fn) {
+  const auto start = std::chrono::steady_clock::now();
+  fn();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Document {
+  LayerStack layers;
+  Processor proc{layers};
+
+  explicit Document(int side) {
+    layers.Current().Image = Bitmap(side, side, 0x00FFFFFFu);
+    layers.Current().Width = layers.Current().Height = side;
+  }
+  Bitmap& image() { return layers.Current().Image; }
+};
+
+// One brush dab as the drawing tools paint it: colour, then alpha through the dab's box.
+void Dab(Bitmap& b, int x, int y, int r) {
+  {
+    Canvas colour = Canvas::ColorCanvas(b, true, true);
+    colour.Pen.Style = PenStyle::Clear;
+    colour.Brush.Color = clRed;
+    colour.Brush.Transparency = 200;
+    colour.Ellipse(float(x - r), float(y - r), float(x + r), float(y + r));
+  }
+  Canvas alpha = Canvas::AlphaCanvas(b, QRect(x - r, y - r, 2 * r, 2 * r), true, true);
+  alpha.Pen.Style = PenStyle::Clear;
+  alpha.Brush.Color = AlphaGrey(200);
+  alpha.Ellipse(x - r, y - r, x + r, y + r);
+}
+
+QPoint StrokePoint(int i) {
+  return QPoint(100 + (i * 37) % 800, 100 + (i * 53) % 800);
+}
+
+double SecondsPerDab(int side, int dabs) {
+  Document doc(side);
+  return Seconds([&] {
+           for (int i = 0; i < dabs; ++i) {
+             const QPoint p = StrokePoint(i);
+             Dab(doc.image(), p.x(), p.y(), 10);
+           }
+         }) /
+         dabs;
+}
+
+void BM_DabLargeVsSmall(benchmark::State& state) {
+  constexpr int kDabs = 2000;
+  for (auto _ : state) {
+    const double small = SecondsPerDab(kSmall, kDabs);
+    const double large = SecondsPerDab(kLarge, kDabs);
+    state.counters["ratio"] = large / small;
+    state.counters["us_per_dab_8192"] = large * 1e6;
+  }
+}
+BENCHMARK(BM_DabLargeVsSmall)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_SaveUndoVsFullCopy(benchmark::State& state) {
+  constexpr int kSaves = 200;
+  for (auto _ : state) {
+    Document doc(kLarge);
+    const double save = Seconds([&] {
+                          for (int i = 0; i < kSaves; ++i) {
+                            doc.proc.SaveUndo();
+                            doc.image().SetAlpha(i * 40, i * 40, 0);
+                          }
+                        }) /
+                        kSaves;
+    Bitmap copy(kLarge, kLarge);
+    const double full = Seconds(
+        [&] { copy.WriteRegion(QPoint(0, 0), doc.image().ReadRegion(doc.image().Rect())); });
+    state.counters["ratio"] = save / full;
+  }
+}
+BENCHMARK(BM_SaveUndoVsFullCopy)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_UndoMemoryOf99Strokes(benchmark::State& state) {
+  for (auto _ : state) {
+    Document doc(kLarge);
+    for (int stroke = 0; stroke < 99; ++stroke) {
+      doc.proc.SaveUndo(QString("Draw %1").arg(stroke + 1));
+      const QPoint start(200 + (stroke * 811) % 7600, 200 + (stroke * 1307) % 7600);
+      for (int i = 0; i < 20; ++i) Dab(doc.image(), start.x() + 6 * i, start.y() + 4 * i, 10);
+    }
+    state.counters["undo_MB"] = doc.proc.UndoMemoryBytes() / kMegabyte;
+  }
+}
+BENCHMARK(BM_UndoMemoryOf99Strokes)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The one-pixel brush: a snapshot and one pixel per pointer event.
+double SecondsPerPixelEvent(Document& doc, int events) {
+  return Seconds([&] {
+           for (int i = 0; i < events; ++i) {
+             const QPoint p = StrokePoint(i);
+             doc.proc.SaveUndo();
+             doc.image().SetColor(p.x(), p.y(), 0xFF0000u);
+             doc.image().SetAlpha(p.x(), p.y(), 255);
+           }
+         }) /
+         events;
+}
+
+void BM_OnePixelStrokeLargeVsSmall(benchmark::State& state) {
+  constexpr int kEvents = 500;
+  for (auto _ : state) {
+    Document small(kSmall);
+    Document large(kLarge);
+    const double smallTime = SecondsPerPixelEvent(small, kEvents);
+    const double largeTime = SecondsPerPixelEvent(large, kEvents);
+    state.counters["ratio"] = largeTime / smallTime;
+    state.counters["undo_MB"] = large.proc.UndoMemoryBytes() / kMegabyte;
+  }
+}
+BENCHMARK(BM_OnePixelStrokeLargeVsSmall)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A rubber-band rectangle step: the layer back from the snapshot, then the shape on both
+// channels.
+double SecondsPerPreviewStep(int side, int steps) {
+  Document doc(side);
+  doc.proc.SaveUndo("Rectangle 1");
+  return Seconds([&] {
+           for (int i = 0; i < steps; ++i) {
+             doc.proc.UndoRect(0, 0, side, side);
+             const QRect box(100 + i % 50, 100 + i % 30, 200, 200);
+             {
+               Canvas colour = Canvas::ColorCanvas(doc.image(), true, true);
+               colour.Pen.Width = 5;
+               colour.Brush.Style = BrushStyle::Clear;
+               colour.Rectangle(box.left(), box.top(), box.right() + 1, box.bottom() + 1);
+             }
+             Canvas alpha =
+                 Canvas::AlphaCanvas(doc.image(), box.adjusted(-5, -5, 5, 5), true, true);
+             alpha.Pen.Width = 5;
+             alpha.Pen.Color = AlphaGrey(255);
+             alpha.Brush.Style = BrushStyle::Clear;
+             alpha.Rectangle(box.left(), box.top(), box.right() + 1, box.bottom() + 1);
+           }
+         }) /
+         steps;
+}
+
+void BM_ShapePreviewLargeVsSmall(benchmark::State& state) {
+  constexpr int kSteps = 300;
+  for (auto _ : state) {
+    const double small = SecondsPerPreviewStep(kSmall, kSteps);
+    const double large = SecondsPerPreviewStep(kLarge, kSteps);
+    state.counters["ratio"] = large / small;
+  }
+}
+BENCHMARK(BM_ShapePreviewLargeVsSmall)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_CastColorVsOnePass(benchmark::State& state) {
+  constexpr int kBand = 64;
+  for (auto _ : state) {
+    Document doc(kLarge);
+    Bitmap& image = doc.image();
+    const double pass = Seconds([&] {
+      for (int y = 0; y < kLarge; y += kBand) {
+        const QRect band(0, y, kLarge, kBand);
+        image.WriteRegion(band.topLeft(), image.ReadRegion(band));
+      }
+    });
+    const double fill = Seconds([&] { doc.proc.CastColor(10, 10, clRed, 15, 1, false, 255); });
+    state.counters["ratio"] = fill / pass;
+  }
+}
+BENCHMARK(BM_CastColorVsOnePass)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

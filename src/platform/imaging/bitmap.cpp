@@ -1,0 +1,455 @@
+#include "platform/imaging/bitmap.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+constexpr int kTilePixels = Bitmap::kTileSize * Bitmap::kTileSize;
+
+int CeilDiv(int value, int divisor) {
+  return (value + divisor - 1) / divisor;
+}
+
+QRgb WithAlpha(QRgb pixel, int alpha) {
+  return (pixel & 0x00FFFFFFu) | (static_cast<QRgb>(alpha) << 24);
+}
+
+QRgb WithColor(QRgb pixel, QRgb color) {
+  return (pixel & 0xFF000000u) | (color & 0x00FFFFFFu);
+}
+
+// Where the old pixels start inside the new size for one axis.
+int AnchorOffset(Bitmap::Anchor anchor, int oldSize, int newSize) {
+  switch (anchor) {
+    case Bitmap::Anchor::Start:
+      return 0;
+    case Bitmap::Anchor::Center:
+      return (newSize - oldSize) / 2;
+    case Bitmap::Anchor::End:
+      return newSize - oldSize;
+  }
+  return 0;
+}
+}  // namespace
+
+struct Bitmap::Tile {
+  std::array<QRgb, kTilePixels> pixels;
+};
+
+struct Bitmap::Block {
+  std::array<TilePtr, kBlockTiles * kBlockTiles> tiles;
+};
+
+Bitmap::Bitmap(int width, int height, QRgb fill) {
+  if (width <= 0 || height <= 0) return;
+  width_ = width;
+  height_ = height;
+  has_alpha_ = qAlpha(fill) != 255;
+  full_ = !has_alpha_;
+  fillUniform(fill);
+}
+
+int Bitmap::tilesX() const {
+  return CeilDiv(width_, kTileSize);
+}
+int Bitmap::tilesY() const {
+  return CeilDiv(height_, kTileSize);
+}
+int Bitmap::blocksX() const {
+  return CeilDiv(tilesX(), kBlockTiles);
+}
+int Bitmap::blocksY() const {
+  return CeilDiv(tilesY(), kBlockTiles);
+}
+
+const Bitmap::TilePtr& Bitmap::sharedTileAt(int tx, int ty) const {
+  const Block& block = *(*grid_)[(ty / kBlockTiles) * blocksX() + tx / kBlockTiles];
+  return block.tiles[(ty % kBlockTiles) * kBlockTiles + tx % kBlockTiles];
+}
+
+const Bitmap::Tile* Bitmap::tileAt(int tx, int ty) const {
+  return sharedTileAt(tx, ty).get();
+}
+
+Bitmap::TilePtr& Bitmap::tileSlot(int tx, int ty) {
+  if (grid_.use_count() > 1) grid_ = std::make_shared<Grid>(*grid_);
+  BlockPtr& block = (*grid_)[(ty / kBlockTiles) * blocksX() + tx / kBlockTiles];
+  if (block.use_count() > 1) block = std::make_shared<Block>(*block);
+  return block->tiles[(ty % kBlockTiles) * kBlockTiles + tx % kBlockTiles];
+}
+
+Bitmap::Tile& Bitmap::writableTile(int tx, int ty) {
+  TilePtr& tile = tileSlot(tx, ty);
+  if (tile.use_count() > 1) tile = std::make_shared<Tile>(*tile);
+  return *tile;
+}
+
+QRect Bitmap::tileRect(int tx, int ty) const {
+  return QRect(tx * kTileSize, ty * kTileSize, kTileSize, kTileSize) & Rect();
+}
+
+void Bitmap::fillUniform(QRgb argb) {
+  auto tile = std::make_shared<Tile>();
+  tile->pixels.fill(argb);
+  auto block = std::make_shared<Block>();
+  block->tiles.fill(tile);
+  grid_ = std::make_shared<Grid>(static_cast<std::size_t>(blocksX() * blocksY()), block);
+  damage_ |= Rect();
+}
+
+const QRgb* Bitmap::rowAt(int x, int y) const {
+  const Tile* tile = tileAt(x / kTileSize, y / kTileSize);
+  return &tile->pixels[(y % kTileSize) * kTileSize + x % kTileSize];
+}
+
+QRgb* Bitmap::writableRowAt(int x, int y) {
+  Tile& tile = writableTile(x / kTileSize, y / kTileSize);
+  return &tile.pixels[(y % kTileSize) * kTileSize + x % kTileSize];
+}
+
+// Calls fn(pixels, x, y, count) for every row span of every tile that r (clipped) covers.
+template <class Fn>
+void Bitmap::forEachSpan(const QRect& r, Fn fn) const {
+  const QRect c = r & Rect();
+  if (c.isEmpty()) return;
+  for (int ty = c.top() / kTileSize; ty <= c.bottom() / kTileSize; ++ty) {
+    for (int tx = c.left() / kTileSize; tx <= c.right() / kTileSize; ++tx) {
+      const QRect span = tileRect(tx, ty) & c;
+      const Tile* tile = tileAt(tx, ty);
+      for (int y = span.top(); y <= span.bottom(); ++y) {
+        fn(&tile->pixels[(y % kTileSize) * kTileSize + span.left() % kTileSize], span.left(), y,
+           span.width());
+      }
+    }
+  }
+}
+
+template <class Fn>
+void Bitmap::forEachWritableSpan(const QRect& r, Fn fn) {
+  const QRect c = r & Rect();
+  if (c.isEmpty()) return;
+  for (int ty = c.top() / kTileSize; ty <= c.bottom() / kTileSize; ++ty) {
+    for (int tx = c.left() / kTileSize; tx <= c.right() / kTileSize; ++tx) {
+      const QRect span = tileRect(tx, ty) & c;
+      Tile& tile = writableTile(tx, ty);
+      for (int y = span.top(); y <= span.bottom(); ++y) {
+        fn(&tile.pixels[(y % kTileSize) * kTileSize + span.left() % kTileSize], span.left(), y,
+           span.width());
+      }
+    }
+  }
+  damage_ |= c;
+}
+
+void Bitmap::switchAlphaOn() {
+  has_alpha_ = true;
+  full_ = false;
+}
+
+void Bitmap::SetHasAlphaChannel(bool on) {
+  if (on) {
+    has_alpha_ = true;
+    return;
+  }
+  if (!has_alpha_) return;
+  MapPixels(
+      [](QRgb* pixels, int count) {
+        for (int i = 0; i < count; ++i) pixels[i] |= 0xFF000000u;
+      },
+      false);
+  has_alpha_ = false;
+  full_ = true;
+}
+
+QRgb Bitmap::Pixel(int x, int y) const {
+  if (!Rect().contains(x, y)) return 0;
+  return *rowAt(x, y);
+}
+
+void Bitmap::SetPixel(int x, int y, QRgb argb) {
+  if (!Rect().contains(x, y)) return;
+  switchAlphaOn();
+  *writableRowAt(x, y) = argb;
+  damage_ |= QRect(x, y, 1, 1);
+}
+
+void Bitmap::SetColor(int x, int y, QRgb rgb) {
+  if (!Rect().contains(x, y)) return;
+  QRgb& pixel = *writableRowAt(x, y);
+  pixel = WithColor(pixel, rgb);
+  damage_ |= QRect(x, y, 1, 1);
+}
+
+int Bitmap::Alpha(int x, int y) const {
+  return qAlpha(Pixel(x, y));
+}
+
+void Bitmap::SetAlpha(int x, int y, int alpha) {
+  if (!Rect().contains(x, y)) return;
+  switchAlphaOn();
+  QRgb& pixel = *writableRowAt(x, y);
+  pixel = WithAlpha(pixel, std::clamp(alpha, 0, 255));
+  damage_ |= QRect(x, y, 1, 1);
+}
+
+QImage Bitmap::ReadRegion(const QRect& r) const {
+  const QRect c = r & Rect();
+  if (c.isEmpty()) return QImage();
+  QImage image(c.size(), QImage::Format_ARGB32);
+  forEachSpan(c, [&](const QRgb* src, int x, int y, int n) {
+    std::memcpy(image.scanLine(y - c.top()) + (x - c.left()) * 4, src, n * sizeof(QRgb));
+  });
+  return image;
+}
+
+QImage Bitmap::ReadAlphaRegion(const QRect& r) const {
+  const QRect c = r & Rect();
+  if (c.isEmpty()) return QImage();
+  QImage grey(c.size(), QImage::Format_Grayscale8);
+  forEachSpan(c, [&](const QRgb* src, int x, int y, int n) {
+    uchar* out = grey.scanLine(y - c.top()) + (x - c.left());
+    for (int i = 0; i < n; ++i) out[i] = static_cast<uchar>(qAlpha(src[i]));
+  });
+  return grey;
+}
+
+void Bitmap::WriteRegion(const QPoint& topLeft, const QImage& image) {
+  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+  const QRect target(topLeft, argb.size());
+  if ((target & Rect()).isEmpty()) return;
+  switchAlphaOn();
+  forEachWritableSpan(target, [&](QRgb* dst, int x, int y, int n) {
+    const uchar* line = argb.constScanLine(y - target.top());
+    std::memcpy(dst, line + (x - target.left()) * 4, n * sizeof(QRgb));
+  });
+}
+
+void Bitmap::WriteColorRegion(const QPoint& topLeft, const QImage& image) {
+  const QImage rgb =
+      image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+          ? image
+          : image.convertToFormat(QImage::Format_ARGB32);
+  const QRect target(topLeft, rgb.size());
+  forEachWritableSpan(target, [&](QRgb* dst, int x, int y, int n) {
+    const auto* src = reinterpret_cast<const QRgb*>(rgb.constScanLine(y - target.top()));
+    src += x - target.left();
+    for (int i = 0; i < n; ++i) dst[i] = WithColor(dst[i], src[i]);
+  });
+}
+
+void Bitmap::WriteAlphaRegion(const QPoint& topLeft, const QImage& grey) {
+  const QImage g = grey.format() == QImage::Format_Grayscale8
+                       ? grey
+                       : grey.convertToFormat(QImage::Format_Grayscale8);
+  const QRect target(topLeft, g.size());
+  if ((target & Rect()).isEmpty()) return;
+  switchAlphaOn();
+  forEachWritableSpan(target, [&](QRgb* dst, int x, int y, int n) {
+    const uchar* src = g.constScanLine(y - target.top()) + (x - target.left());
+    for (int i = 0; i < n; ++i) dst[i] = WithAlpha(dst[i], src[i]);
+  });
+}
+
+void Bitmap::MapPixels(const std::function<void(QRgb*, int)>& fn, bool changesAlpha) {
+  if (IsEmpty()) return;
+  if (changesAlpha) switchAlphaOn();
+  // Shared tiles and blocks are mapped once and stay shared in the result.
+  std::unordered_map<const Block*, BlockPtr> blocks;
+  std::unordered_map<const Tile*, TilePtr> tiles;
+  auto grid = std::make_shared<Grid>(*grid_);
+  for (BlockPtr& block : *grid) {
+    auto [mapped, isNew] = blocks.try_emplace(block.get());
+    if (isNew) {
+      auto copy = std::make_shared<Block>();
+      for (std::size_t i = 0; i < copy->tiles.size(); ++i) {
+        const TilePtr& tile = block->tiles[i];
+        auto [mappedTile, isNewTile] = tiles.try_emplace(tile.get());
+        if (isNewTile) {
+          mappedTile->second = std::make_shared<Tile>(*tile);
+          fn(mappedTile->second->pixels.data(), kTilePixels);
+        }
+        copy->tiles[i] = mappedTile->second;
+      }
+      mapped->second = copy;
+    }
+    block = mapped->second;
+  }
+  grid_ = grid;
+  damage_ |= Rect();
+}
+
+void Bitmap::FillColor(QRgb rgb) {
+  if (!has_alpha_) {
+    if (!IsEmpty()) fillUniform(WithAlpha(rgb, 255));
+    return;
+  }
+  MapPixels(
+      [rgb](QRgb* pixels, int count) {
+        for (int i = 0; i < count; ++i) pixels[i] = WithColor(pixels[i], rgb);
+      },
+      false);
+}
+
+void Bitmap::FillAlpha(int alpha) {
+  const int a = std::clamp(alpha, 0, 255);
+  MapPixels(
+      [a](QRgb* pixels, int count) {
+        for (int i = 0; i < count; ++i) pixels[i] = WithAlpha(pixels[i], a);
+      },
+      true);
+}
+
+void Bitmap::Fill(QRgb argb) {
+  if (IsEmpty()) return;
+  switchAlphaOn();
+  fillUniform(argb);
+}
+
+void Bitmap::FillRect(const QRect& r, QRgb argb) {
+  const QRect c = r & Rect();
+  if (c.isEmpty()) return;
+  if (c == Rect()) {
+    Fill(argb);
+    return;
+  }
+  switchAlphaOn();
+  // Tiles wholly inside share one filled tile; the others are filled pixel by pixel.
+  TilePtr uniform;
+  for (int ty = c.top() / kTileSize; ty <= c.bottom() / kTileSize; ++ty) {
+    for (int tx = c.left() / kTileSize; tx <= c.right() / kTileSize; ++tx) {
+      const QRect area = tileRect(tx, ty) & c;
+      if (area != tileRect(tx, ty)) {
+        forEachWritableSpan(area,
+                            [argb](QRgb* dst, int, int, int n) { std::fill_n(dst, n, argb); });
+        continue;
+      }
+      if (!uniform) {
+        uniform = std::make_shared<Tile>();
+        uniform->pixels.fill(argb);
+      }
+      tileSlot(tx, ty) = uniform;
+    }
+  }
+  damage_ |= c;
+}
+
+void Bitmap::Resize(int width, int height, QRgb fill, Anchor horizontal, Anchor vertical) {
+  Bitmap resized(width, height, fill);
+  if (!resized.IsEmpty() && !IsEmpty()) {
+    const QPoint offset(AnchorOffset(horizontal, width_, width),
+                        AnchorOffset(vertical, height_, height));
+    const QRect kept = Rect().translated(offset) & resized.Rect();
+    std::vector<QRgb> row(static_cast<std::size_t>(kept.width()));
+    for (int y = kept.top(); y <= kept.bottom(); ++y) {
+      const int sourceY = y - offset.y();
+      int done = 0;
+      forEachSpan(QRect(kept.left() - offset.x(), sourceY, kept.width(), 1),
+                  [&](const QRgb* src, int, int, int n) {
+                    std::memcpy(row.data() + done, src, n * sizeof(QRgb));
+                    done += n;
+                  });
+      done = 0;
+      resized.forEachWritableSpan(QRect(kept.left(), y, kept.width(), 1),
+                                  [&](QRgb* dst, int, int, int n) {
+                                    std::memcpy(dst, row.data() + done, n * sizeof(QRgb));
+                                    done += n;
+                                  });
+    }
+    resized.has_alpha_ = resized.has_alpha_ || has_alpha_;
+    resized.full_ = !resized.has_alpha_;
+  }
+  resized.damage_ = resized.Rect();
+  *this = std::move(resized);
+}
+
+QImage Bitmap::ToImage() const {
+  return ReadRegion(Rect());
+}
+
+Bitmap Bitmap::FromImage(const QImage& image) {
+  Bitmap bitmap(image.width(), image.height(), 0xFF000000u);
+  bitmap.WriteRegion(QPoint(0, 0), image);
+  bitmap.has_alpha_ = image.hasAlphaChannel();
+  bitmap.full_ = !bitmap.has_alpha_;
+  return bitmap;
+}
+
+QRect Bitmap::areaDifferingFrom(const Bitmap& other) const {
+  QRect area;
+  if (grid_ == other.grid_) return area;
+  for (int by = 0; by < blocksY(); ++by) {
+    for (int bx = 0; bx < blocksX(); ++bx) {
+      const std::size_t b = static_cast<std::size_t>(by * blocksX() + bx);
+      if ((*grid_)[b] == (*other.grid_)[b]) continue;
+      const int lastTy = std::min(tilesY(), (by + 1) * kBlockTiles);
+      const int lastTx = std::min(tilesX(), (bx + 1) * kBlockTiles);
+      for (int ty = by * kBlockTiles; ty < lastTy; ++ty) {
+        for (int tx = bx * kBlockTiles; tx < lastTx; ++tx) {
+          if (tileAt(tx, ty) != other.tileAt(tx, ty)) area |= tileRect(tx, ty);
+        }
+      }
+    }
+  }
+  return area;
+}
+
+void Bitmap::RestoreFrom(const Bitmap& snapshot, const QRect& r) {
+  const QRect c = r & Rect() & snapshot.Rect();
+  if (c.isEmpty()) return;
+  if (c == Rect() && snapshot.Rect() == Rect()) {
+    damage_ |= areaDifferingFrom(snapshot);
+    grid_ = snapshot.grid_;
+    has_alpha_ = snapshot.has_alpha_;
+    full_ = snapshot.full_;
+    return;
+  }
+  for (int ty = c.top() / kTileSize; ty <= c.bottom() / kTileSize; ++ty) {
+    for (int tx = c.left() / kTileSize; tx <= c.right() / kTileSize; ++tx) {
+      const TilePtr& source = snapshot.sharedTileAt(tx, ty);
+      if (tileAt(tx, ty) == source.get()) continue;
+      const QRect area = tileRect(tx, ty) & c;
+      if (area == tileRect(tx, ty)) {
+        tileSlot(tx, ty) = source;
+        damage_ |= area;
+        continue;
+      }
+      forEachWritableSpan(area, [&](QRgb* dst, int x, int y, int n) {
+        std::memcpy(dst, snapshot.rowAt(x, y), n * sizeof(QRgb));
+      });
+    }
+  }
+  has_alpha_ = has_alpha_ || snapshot.has_alpha_;
+  full_ = full_ && snapshot.full_;
+}
+
+std::size_t Bitmap::BytesNotSharedWith(const Bitmap& other) const {
+  if (IsEmpty()) return 0;
+  const bool comparable = other.width_ == width_ && other.height_ == height_;
+  if (comparable && other.grid_ == grid_) return 0;
+  std::unordered_set<const Block*> blocks;
+  std::unordered_set<const Tile*> tiles;
+  for (std::size_t b = 0; b < grid_->size(); ++b) {
+    const Block* block = (*grid_)[b].get();
+    const Block* otherBlock = comparable ? (*other.grid_)[b].get() : nullptr;
+    if (block == otherBlock || !blocks.insert(block).second) continue;
+    for (std::size_t t = 0; t < block->tiles.size(); ++t) {
+      const Tile* tile = block->tiles[t].get();
+      if (otherBlock && otherBlock->tiles[t].get() == tile) continue;
+      tiles.insert(tile);
+    }
+  }
+  return blocks.size() * sizeof(Block) + tiles.size() * sizeof(Tile);
+}
+
+QRect Bitmap::TakeDamage() {
+  const QRect damage = damage_;
+  damage_ = QRect();
+  return damage;
+}
+
+void Bitmap::AddDamage(const QRect& r) {
+  damage_ |= r & Rect();
+}

@@ -1,0 +1,163 @@
+#include "platform/imaging/processor.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/imaging/layer_stack.h"
+#include "platform/imaging/region_fill.h"
+
+namespace {
+// Regions of fewer rows finish too quickly for progress to be worth showing.
+constexpr int kProgressRows = 256;
+constexpr int kProgressStep = 5;
+
+// A quarter of the machine's memory, at most 1 GiB.
+std::size_t DefaultUndoBudget() {
+  constexpr std::size_t kGiB = std::size_t{1} << 30;
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || pageSize <= 0) return kGiB;
+  return std::min(kGiB, static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize) / 4);
+}
+
+const Bitmap& ImageOrNone(const Layer* layer) {
+  static const Bitmap none;
+  return layer ? layer->Image : none;
+}
+}  // namespace
+
+Processor::Processor(LayerStack& layers) : layers_(layers), budget_(DefaultUndoBudget()) {}
+
+Layer* Processor::layerWithId(std::uint64_t id) const {
+  for (int i = 0; i < layers_.LayersCount(); ++i) {
+    if (layers_[i].Id == id) return &layers_[i];
+  }
+  return nullptr;
+}
+
+std::size_t Processor::UndoMemoryBytes() const {
+  std::size_t total = 0;
+  std::vector<std::uint64_t> measuredLive;
+  for (auto entry = undo_.rbegin(); entry != undo_.rend(); ++entry) {
+    if (std::find(measuredLive.begin(), measuredLive.end(), entry->layerId) != measuredLive.end()) {
+      total += entry->bytes;
+      continue;
+    }
+    measuredLive.push_back(entry->layerId);
+    total += entry->snapshot.BytesNotSharedWith(ImageOrNone(layerWithId(entry->layerId)));
+  }
+  return total;
+}
+
+void Processor::SaveUndo(const QString& caption) {
+  const Layer& layer = layers_.Current();
+  while (UndoCount() >= std::max(1, UndoLimit)) undo_.pop_front();
+  // The layer's previous newest entry now has its final newer state: the one saved here.
+  const auto previous = std::find_if(undo_.rbegin(), undo_.rend(),
+                                     [&](const Entry& e) { return e.layerId == layer.Id; });
+  if (previous != undo_.rend())
+    previous->bytes = previous->snapshot.BytesNotSharedWith(layer.Image);
+  undo_.push_back({caption, layers_.LayersCurrent(), layer.Id, layer.Image, 0});
+  enforceLimits();
+}
+
+void Processor::enforceLimits() {
+  while (undo_.size() > 1 && UndoMemoryBytes() > budget_) undo_.pop_front();
+}
+
+QString Processor::UndoCaptions(int index) const {
+  if (index < 0 || index >= UndoCount()) return QString();
+  return undo_[undo_.size() - 1 - static_cast<std::size_t>(index)].caption;
+}
+
+bool Processor::Undo() {
+  if (undo_.empty()) return false;
+  const Entry& entry = undo_.back();
+  Layer* layer = layerWithId(entry.layerId);
+  if (!layer) {
+    undo_.pop_back();
+    return false;
+  }
+  Bitmap& image = layer->Image;
+  if (image.Rect() == entry.snapshot.Rect()) {
+    image.RestoreFrom(entry.snapshot, image.Rect());
+  } else {
+    const QRect before = image.Rect();
+    image = entry.snapshot;
+    image.AddDamage(image.Rect() | before);
+    layers_.MarkChanged();
+  }
+  return true;
+}
+
+void Processor::ClearUndo() {
+  if (!undo_.empty()) undo_.pop_back();
+}
+
+void Processor::ClearAllUndo() {
+  undo_.clear();
+}
+
+void Processor::ClearAllRedo() {
+  redo_count_ = 0;
+}
+
+void Processor::UndoRect(int x1, int y1, int x2, int y2) {
+  if (undo_.empty()) return;
+  const QRect r(QPoint(std::min(x1, x2), std::min(y1, y2)),
+                QPoint(std::max(x1, x2) - 1, std::max(y1, y2) - 1));
+  layers_.Current().Image.RestoreFrom(undo_.back().snapshot, r);
+}
+
+void Processor::fillRegion(int x, int y, int tolerance, const QRgb* color, int alpha) {
+  Bitmap& image = layers_.Current().Image;
+  const RegionFill region(image, x, y, tolerance);
+  const QRgb keep = (color ? 0u : 0x00FFFFFFu) | (alpha < 0 ? 0xFF000000u : 0u);
+  const QRgb set = (color ? (*color & 0x00FFFFFFu) : 0u) |
+                   (alpha < 0 ? 0u : static_cast<QRgb>(std::clamp(alpha, 0, 255)) << 24);
+  const int rows = region.RowCount();
+  int reported = 0;
+  const auto progress = [&](int done) {
+    const int percent = done * 100 / rows;
+    if (percent < reported + kProgressStep) return;
+    reported = percent;
+    OnProgress(percent);
+  };
+  region.Apply(
+      image,
+      [keep, set](QRgb* pixels, int count) {
+        for (int i = 0; i < count; ++i) pixels[i] = (pixels[i] & keep) | set;
+      },
+      alpha >= 0, OnProgress && rows >= kProgressRows ? progress : std::function<void(int)>());
+  if (OnFinishWork) OnFinishWork();
+}
+
+void Processor::CastColor(int x, int y, TColor newColor, int tolerance, int, bool, int newAlpha) {
+  const QRgb color = ColorToQRgb(newColor);
+  fillRegion(x, y, tolerance, &color, newAlpha);
+}
+
+void Processor::CastAlpha(int x, int y, int newAlpha, int tolerance, int, bool, TColor colorFill) {
+  const QRgb color = ColorToQRgb(colorFill);
+  fillRegion(x, y, tolerance, colorFill == clNone ? nullptr : &color, std::max(0, newAlpha));
+}
+
+void Processor::SetTransparentColors(TColor color, int tolerance) {
+  const TColor rgb = ColorToRGB(color);
+  const int t = std::max(0, tolerance);
+  const auto near = [rgb, t](QRgb p) {
+    return std::abs(qRed(p) - RedOf(rgb)) <= t && std::abs(qGreen(p) - GreenOf(rgb)) <= t &&
+           std::abs(qBlue(p) - BlueOf(rgb)) <= t;
+  };
+  layers_.Current().Image.MapPixels(
+      [near](QRgb* pixels, int count) {
+        for (int i = 0; i < count; ++i) {
+          if (near(pixels[i])) pixels[i] &= 0x00FFFFFFu;
+        }
+      },
+      true);
+  if (OnFinishWork) OnFinishWork();
+}

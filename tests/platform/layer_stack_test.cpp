@@ -1,0 +1,139 @@
+#include "platform/imaging/layer_stack.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+LayerStack StackOf(int width, int height, QRgb fill) {
+  LayerStack stack;
+  stack.Current().Image = Bitmap(width, height, fill);
+  stack.Current().Width = width;
+  stack.Current().Height = height;
+  return stack;
+}
+
+TEST(LayerStackTest, ClearLeavesOneLockedOpaqueBackgroundWithANewId) {
+  LayerStack stack = StackOf(40, 30, 0x80FF0000u);
+  stack.LayersAdd(clRed);
+  const std::uint64_t oldId = stack[0].Id;
+  const unsigned generation = stack.Generation();
+  stack.LayersClear(clBtnFace);
+  ASSERT_EQ(stack.LayersCount(), 1);
+  EXPECT_EQ(stack.LayersCurrent(), 0);
+  const Layer& layer = stack[0];
+  EXPECT_TRUE(layer.Locked);
+  EXPECT_FALSE(layer.VisibleBox);
+  EXPECT_NE(layer.Id, oldId);
+  EXPECT_EQ(layer.Image.Rect(), QRect(0, 0, 40, 30));
+  EXPECT_FALSE(layer.Image.HasAlphaChannel());
+  EXPECT_EQ(layer.Image.Pixel(39, 29), 0xFFF0F0F0u);
+  EXPECT_GT(stack.Generation(), generation);
+}
+
+TEST(LayerStackTest, AddAppendsAnOpaqueLayerOfTheCurrentSizeAndMakesItCurrent) {
+  LayerStack stack = StackOf(64, 48, 0xFFFFFFFFu);
+  stack[0].PosX = 5;
+  stack[0].PosY = 7;
+  EXPECT_EQ(stack.LayersAdd(clBlue), 1);
+  EXPECT_EQ(stack.LayersAdd(clLime), 2);
+  EXPECT_EQ(stack.LayersCurrent(), 2);
+  const Layer& top = stack[2];
+  EXPECT_EQ(top.Image.Rect(), QRect(0, 0, 64, 48));
+  EXPECT_EQ(top.Image.Pixel(10, 10), 0xFF00FF00u);
+  EXPECT_FALSE(top.Image.HasAlphaChannel());
+  EXPECT_EQ(QPoint(top.PosX, top.PosY), QPoint(5, 7));
+  EXPECT_EQ(QSize(top.Width, top.Height), QSize(64, 48));
+  EXPECT_EQ((std::set<std::uint64_t>{stack[0].Id, stack[1].Id, top.Id}).size(), 3u);
+}
+
+TEST(LayerStackTest, RemoveKeepsTheCurrentLayerAndTheLastOneIsClearedToWhite) {
+  LayerStack stack = StackOf(20, 20, 0x00000000u);
+  stack.LayersAdd(clRed);
+  stack.LayersAdd(clBlue);
+  const std::uint64_t top = stack[2].Id;
+  stack.LayersRemove(1);
+  EXPECT_EQ(stack.LayersCount(), 2);
+  EXPECT_EQ(stack.Current().Id, top);
+  stack.LayersRemove(1);
+  EXPECT_EQ(stack.LayersCurrent(), 0);
+  stack.LayersRemove(5);
+  EXPECT_EQ(stack.LayersCount(), 1);
+  stack.LayersRemove(0);
+  ASSERT_EQ(stack.LayersCount(), 1);
+  EXPECT_EQ(stack[0].Image.Pixel(19, 19), 0xFFFFFFFFu);
+  EXPECT_FALSE(stack[0].Image.HasAlphaChannel());
+}
+
+TEST(LayerStackTest, MergeIsSourceOverWithEachLayersAlpha) {
+  struct Case {
+    QRgb upper, lower, result;
+  };
+  const Case cases[] = {
+      {0x00FF0000u, 0xFF0000FFu, 0xFF0000FFu},  // transparent over: unchanged
+      {0xFFFF0000u, 0x800000FFu, 0xFFFF0000u},  // opaque over: replaced
+      {0x80FF0000u, 0xFF0000FFu, 0xFF80007Fu},  // half over opaque: mixed, opaque
+      {0x80FF0000u, 0x00123456u, 0x80FF0000u},  // over transparent: the upper pixel
+      {0x80FF0000u, 0x800000FFu, 0xC0AA0055u},  // both half: alpha 3/4, colour 2:1
+  };
+  for (const Case& c : cases) {
+    LayerStack stack = StackOf(8, 8, c.lower);
+    stack.LayersAdd(clBlack);
+    stack.Current().Image.Fill(c.upper);
+    stack.LayersMerge(0, 1);
+    ASSERT_EQ(stack.LayersCount(), 1);
+    EXPECT_EQ(stack[0].Image.Pixel(3, 3), c.result) << std::hex << c.upper << " over " << c.lower;
+  }
+}
+
+TEST(LayerStackTest, MergeAllPlacesScalesAndDropsHiddenLayers) {
+  LayerStack stack = StackOf(100, 100, 0xFFFFFFFFu);
+  stack.LayersAdd(clRed);
+  stack.Current().Image = Bitmap(10, 10, 0xFFFF0000u);
+  stack.Current().PosX = 30;
+  stack.Current().PosY = 40;
+  stack.Current().Width = 20;  // shown twice as large
+  stack.Current().Height = 20;
+  stack.LayersAdd(clBlue);
+  stack.Current().Visible = false;
+  stack.LayersMergeAll(false);
+  ASSERT_EQ(stack.LayersCount(), 1);
+  const Bitmap& merged = stack[0].Image;
+  EXPECT_FALSE(merged.HasAlphaChannel());
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 100; ++x) {
+      const bool red = QRect(30, 40, 20, 20).contains(x, y);
+      ASSERT_EQ(merged.Pixel(x, y), red ? 0xFFFF0000u : 0xFFFFFFFFu) << x << "," << y;
+    }
+  }
+}
+
+TEST(LayerStackTest, MergeWithoutAlphaGivesAnOpaqueResult) {
+  LayerStack stack = StackOf(8, 8, 0x00000000u);
+  stack.LayersAdd(clBlack);
+  stack.Current().Image.Fill(0x40FFFFFFu);
+  stack.LayersMerge(0, 1, false);
+  EXPECT_EQ(stack[0].Image.Alpha(0, 0), 255);
+  EXPECT_FALSE(stack[0].Image.HasAlphaChannel());
+}
+
+TEST(LayerStackTest, DocumentToBitmapCoordinatesFollowPositionAndScale) {
+  Layer layer;
+  layer.Image = Bitmap(50, 40);
+  layer.PosX = 10;
+  layer.PosY = -5;
+  layer.Width = 100;
+  layer.Height = 40;
+  struct Case {
+    double x, y;
+    int bx, by;
+  };
+  for (const Case c : {Case{10, -5, 0, 0}, Case{11.9, 0, 0, 5}, Case{12, 34.5, 1, 39},
+                       Case{0, -6, -5, -1}, Case{109.9, 35, 49, 40}}) {
+    EXPECT_EQ(layer.ConvXLayer2Bmp(c.x), c.bx) << c.x;
+    EXPECT_EQ(layer.ConvYLayer2Bmp(c.y), c.by) << c.y;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+#include "platform/imaging/processor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <vector>
+
+#include "platform/imaging/layer_stack.h"
+
+namespace {
+constexpr std::size_t kTileBytes = Bitmap::kTileSize * Bitmap::kTileSize * sizeof(QRgb);
+
+struct Document {
+  LayerStack layers;
+  Processor proc{layers};
+
+  explicit Document(const Bitmap& image) { layers.Current().Image = image; }
+  Bitmap& image() { return layers.Current().Image; }
+};
+
+QRgb Pattern(int x, int y) {
+  return qRgba(x * 3, y * 7, x ^ y, (x + 2 * y) & 0xFF);
+}
+
+Bitmap PatternBitmap(int width, int height) {
+  Bitmap b(width, height, 0u);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) b.SetPixel(x, y, Pattern(x, y));
+  }
+  return b;
+}
+
+TEST(ProcessorTest, LimitDropsTheOldestAndCaptionsCountFromTheNewest) {
+  Document doc(Bitmap(10, 10));
+  for (int i = 0; i < 100; ++i) doc.proc.SaveUndo(QString("Draw %1").arg(doc.proc.UndoCount() + 1));
+  EXPECT_EQ(doc.proc.UndoCount(), 99);
+  EXPECT_EQ(doc.proc.UndoCaptions(0), "Draw 100");
+  EXPECT_EQ(doc.proc.UndoCaptions(98), "Draw 2");
+  EXPECT_EQ(doc.proc.UndoCaptions(99), QString());
+  EXPECT_EQ(doc.proc.UndoCaptions(-1), QString());
+  doc.proc.ClearUndo();
+  EXPECT_EQ(doc.proc.UndoCaptions(0), "Draw 99");
+  doc.proc.ClearAllUndo();
+  EXPECT_FALSE(doc.proc.CanUndo());
+  EXPECT_FALSE(doc.proc.Undo());
+}
+
+TEST(ProcessorTest, UndoRestoresColourAndAlphaExactlyIntoTheRecordedLayer) {
+  Document doc(PatternBitmap(150, 90));
+  doc.proc.SaveUndo("Draw 1");
+  doc.layers.LayersAdd(clWhite);
+  doc.layers.SetLayersCurrent(0);
+  doc.image().Fill(0x00000000u);
+  doc.image().SetHasAlphaChannel(false);
+  const Bitmap upper = doc.layers[1].Image;
+  doc.layers.SetLayersCurrent(1);
+  ASSERT_TRUE(doc.proc.Undo());
+  EXPECT_EQ(doc.proc.UndoCount(), 1);
+  EXPECT_EQ(doc.layers[0].Image.ToImage(), PatternBitmap(150, 90).ToImage());
+  EXPECT_TRUE(doc.layers[0].Image.HasAlphaChannel());
+  EXPECT_EQ(doc.layers[1].Image.BytesNotSharedWith(upper), 0u);
+}
+
+TEST(ProcessorTest, UndoOfARemovedLayerIsDroppedAndRestoresNothing) {
+  Document doc(Bitmap(50, 50, 0xFFFFFFFFu));
+  doc.layers.LayersAdd(clRed);
+  doc.proc.SaveUndo("Draw 1");
+  doc.layers.LayersRemove(1);
+  const Bitmap background = doc.layers[0].Image;
+  EXPECT_FALSE(doc.proc.Undo());
+  EXPECT_EQ(doc.proc.UndoCount(), 0);
+  EXPECT_EQ(doc.layers[0].Image.BytesNotSharedWith(background), 0u);
+  EXPECT_EQ(doc.layers[0].Image.Pixel(3, 3), 0xFFFFFFFFu);
+}
+
+TEST(ProcessorTest, UndoRectRestoresOnlyTheRectIntoTheCurrentLayer) {
+  Document doc(PatternBitmap(100, 100));
+  doc.proc.SaveUndo();
+  doc.image().Fill(0xFF000000u);
+  doc.proc.UndoRect(60, 50, 20, 10);  // corners in any order, the far ones exclusive
+  const QRect r(20, 10, 40, 40);
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 100; ++x) {
+      ASSERT_EQ(doc.image().Pixel(x, y), r.contains(x, y) ? Pattern(x, y) : 0xFF000000u);
+    }
+  }
+  EXPECT_EQ(doc.proc.UndoCount(), 1);
+}
+
+TEST(ProcessorTest, UndoMemoryFollowsTheTilesChanged) {
+  Document doc(Bitmap(8192, 8192, 0xFFFFFFFFu));
+  for (int i = 0; i < 10; ++i) {
+    doc.proc.SaveUndo();
+    doc.image().SetAlpha(i * 700, 100, 0);  // one new tile per step
+  }
+  const std::size_t bytes = doc.proc.UndoMemoryBytes();
+  EXPECT_GE(bytes, 10 * kTileBytes);
+  EXPECT_LT(bytes, 20 * kTileBytes);
+}
+
+TEST(ProcessorTest, BudgetDropsTheOldestButNeverTheNewest) {
+  Document doc(Bitmap(1024, 1024, 0xFFFFFFFFu));
+  doc.proc.SetUndoMemoryBudget(6 * kTileBytes);
+  for (int i = 0; i < 8; ++i) {
+    doc.proc.SaveUndo(QString::number(i));
+    for (int x = 0; x < 1024; x += Bitmap::kTileSize) doc.image().SetAlpha(x, i, 0);  // 16 tiles
+  }
+  EXPECT_EQ(doc.proc.UndoCount(), 1);
+  EXPECT_EQ(doc.proc.UndoCaptions(0), "7");
+  doc.proc.SetUndoMemoryBudget(200 * kTileBytes);
+  for (int i = 0; i < 30; ++i) {
+    doc.proc.SaveUndo(QString::number(i));
+    doc.image().SetPixel(i * 30, 500, 0xFF00FF00u);
+  }
+  EXPECT_LE(doc.proc.UndoMemoryBytes(), 200 * kTileBytes);
+  EXPECT_GT(doc.proc.UndoCount(), 1);
+  EXPECT_EQ(doc.proc.UndoCaptions(0), "29");
+}
+
+// A tolerance test bed: a 40 x 20 area of `seed` with its right half at seed + delta.
+TEST(ProcessorTest, FillToleranceIsPerChannelAndInclusive) {
+  struct Case {
+    int tolerance;
+    int dr, dg, db;
+    bool reached;
+  };
+  const Case cases[] = {{0, 0, 0, 0, true},       {0, 1, 0, 0, false},    {15, 15, -15, 15, true},
+                        {15, 16, 0, 0, false},    {15, 0, -16, 0, false}, {15, 0, 0, 16, false},
+                        {255, 200, 0, -100, true}};
+  for (const Case& c : cases) {
+    Bitmap b(40, 20, qRgb(100, 100, 100));
+    b.FillRect(QRect(20, 0, 20, 20), qRgb(100 + c.dr, 100 + c.dg, 100 + c.db));
+    Document doc(b);
+    doc.proc.CastColor(2, 2, clBlue, c.tolerance);
+    EXPECT_EQ(doc.image().Pixel(39, 19), c.reached ? 0xFF0000FFu : b.Pixel(39, 19))
+        << c.tolerance << " " << c.dr << " " << c.dg << " " << c.db;
+    EXPECT_EQ(doc.image().Pixel(0, 0), 0xFF0000FFu);
+  }
+}
+
+// Walls of black on white in a square spiral, one pixel wide, with a one-pixel corridor.
+Bitmap Spiral(int side) {
+  Bitmap b(side, side, 0xFFFFFFFFu);
+  for (int ring = 0; 4 * ring + 2 < side; ++ring) {
+    const int lo = 2 * ring;
+    const int hi = side - 1 - 2 * ring;
+    for (int i = lo; i <= hi; ++i) {
+      b.SetColor(i, lo, 0);
+      b.SetColor(i, hi, 0);
+      b.SetColor(hi, i, 0);
+      if (i > lo + 2) b.SetColor(lo, i, 0);  // the gap leads into the next ring
+    }
+  }
+  return b;
+}
+
+// Independent reference: breadth-first search of the pixels equal to the seed's colour.
+std::vector<bool> Reachable(const Bitmap& b, int sx, int sy) {
+  std::vector<bool> seen(static_cast<std::size_t>(b.Width() * b.Height()), false);
+  const QRgb seed = b.Pixel(sx, sy) & 0xFFFFFFu;
+  std::deque<QPoint> queue{QPoint(sx, sy)};
+  seen[static_cast<std::size_t>(sy * b.Width() + sx)] = true;
+  while (!queue.empty()) {
+    const QPoint p = queue.front();
+    queue.pop_front();
+    for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+      const QPoint n = p + d;
+      if (!b.Rect().contains(n) || (b.Pixel(n.x(), n.y()) & 0xFFFFFFu) != seed) continue;
+      const auto index = static_cast<std::size_t>(n.y() * b.Width() + n.x());
+      if (seen[index]) continue;
+      seen[index] = true;
+      queue.push_back(n);
+    }
+  }
+  return seen;
+}
+
+TEST(ProcessorTest, FillFollowsASpiralCorridorCompletely) {
+  const Bitmap spiral = Spiral(301);
+  const std::vector<bool> reachable = Reachable(spiral, 1, 1);
+  Document doc(spiral);
+  doc.proc.CastColor(1, 1, clRed, 0);
+  int filled = 0;
+  for (int y = 0; y < 301; ++y) {
+    for (int x = 0; x < 301; ++x) {
+      const bool in = reachable[static_cast<std::size_t>(y * 301 + x)];
+      filled += in;
+      ASSERT_EQ(doc.image().Pixel(x, y), in ? 0xFFFF0000u : spiral.Pixel(x, y)) << x << "," << y;
+    }
+  }
+  EXPECT_GT(filled, 20000);  // the corridor winds through most of the square
+}
+
+TEST(ProcessorTest, FillIsFourConnected) {
+  Bitmap b(10, 10, 0xFF000000u);
+  b.SetColor(4, 4, 0xFFFFFF);
+  b.SetColor(5, 5, 0xFFFFFF);  // touches (4, 4) only at a corner
+  Document doc(b);
+  doc.proc.CastColor(4, 4, clRed, 0);
+  EXPECT_EQ(doc.image().Pixel(4, 4), 0xFFFF0000u);
+  EXPECT_EQ(doc.image().Pixel(5, 5), 0xFFFFFFFFu);
+}
+
+TEST(ProcessorTest, FillSeedOutsideTheBitmapChangesNothing) {
+  for (const QPoint seed : {QPoint(-1, 0), QPoint(0, -1), QPoint(30, 0), QPoint(0, 20)}) {
+    Document doc(Bitmap(30, 20, 0xFFFFFFFFu));
+    const Bitmap before = doc.image();
+    int finished = 0;
+    doc.proc.OnFinishWork = [&] { ++finished; };
+    doc.proc.CastColor(seed.x(), seed.y(), clRed, 255, 1, false, 0);
+    doc.proc.CastAlpha(seed.x(), seed.y(), 0, 255);
+    EXPECT_EQ(doc.image().BytesNotSharedWith(before), 0u);
+    EXPECT_EQ(finished, 2);
+  }
+}
+
+TEST(ProcessorTest, AlphaTakesNoPartInTheRegionAndEachCastKeepsTheOtherChannel) {
+  Bitmap b(20, 10, 0xFF808080u);
+  b.FillRect(QRect(10, 0, 10, 10), 0x00808080u);  // same colour, transparent
+  b.SetPixel(0, 9, 0x40102030u);                  // another colour
+  Document doc(b);
+  doc.proc.CastColor(0, 0, clLime, 0);
+  EXPECT_EQ(doc.image().Pixel(19, 0), 0x0000FF00u);
+  EXPECT_EQ(doc.image().Pixel(0, 0), 0xFF00FF00u);
+  doc.proc.CastAlpha(0, 0, 77, 0);
+  EXPECT_EQ(doc.image().Pixel(19, 5), 0x4D00FF00u);
+  EXPECT_EQ(doc.image().Pixel(0, 9), 0x40102030u);
+  doc.proc.CastAlpha(0, 0, 255, 0, 1, false, clBlue);
+  EXPECT_EQ(doc.image().Pixel(5, 5), 0xFF0000FFu);
+}
+
+TEST(ProcessorTest, LargeFillsReportRisingProgressAndFinishOnce) {
+  Document doc(Bitmap(300, 600, 0xFFFFFFFFu));
+  std::vector<int> progress;
+  int finished = 0;
+  doc.proc.OnProgress = [&](int percent) { progress.push_back(percent); };
+  doc.proc.OnFinishWork = [&] { ++finished; };
+  doc.proc.CastColor(5, 5, clRed, 0);
+  ASSERT_GE(progress.size(), 10u);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  EXPECT_LE(progress.back(), 100);
+  EXPECT_EQ(finished, 1);
+}
+
+TEST(ProcessorTest, SetTransparentColorsKeysByPerChannelTolerance) {
+  Bitmap b(4, 1, 0xFF000000u);
+  b.SetColor(0, 0, qRgb(100, 100, 100));
+  b.SetColor(1, 0, qRgb(110, 90, 100));
+  b.SetColor(2, 0, qRgb(111, 100, 100));
+  Document doc(b);
+  doc.proc.SetTransparentColors(RGBToColor(100, 100, 100), 10);
+  EXPECT_EQ(doc.image().Pixel(0, 0), qRgba(100, 100, 100, 0));
+  EXPECT_EQ(doc.image().Pixel(1, 0), qRgba(110, 90, 100, 0));
+  EXPECT_EQ(doc.image().Alpha(2, 0), 255);
+  EXPECT_EQ(doc.image().Alpha(3, 0), 255);
+}
+
+}  // namespace
