@@ -266,6 +266,29 @@ class TForm1 : public QMainWindow {
   QCheckBox* CenterImage1 = nullptr;
 
   void BuildSettingsPanel(QWidget* page);
+  // The key filter shared by the nine number edits: Enter (13) becomes 0, which swallows it.
+  void PenAlpha1KeyPress(QChar& key);
+  void TrackBarPenAlpha1Change();
+  void TrackBarBrushAlpha1Change();
+  void TrackBarAlphaFill1Change();
+  void TrackBarPenSize1Change();
+  void TrackBarRoundRectRadius1Change();
+  void PenAlpha1Change();
+  void BrushAlpha1Change();
+  void AlphaFill1Change();
+  void PenOpacity1Change();
+  void BrushOpacity1Change();
+  void OpacityFill1Change();
+  void PenColor1Change();
+  void BrushColor1Change();
+  void FillColor1Change();
+  void BrushSize1Change();
+  void RoundRectRadius1Change();
+  void FillTolerance1Change();
+  void PenType1Click();
+  void Darker1Click();
+  void Lighter1Click();
+  void Grid1Click();
 
   // ---- Status bar and readouts (app/status/) ------------------------------------------------
   StatusBar* StatusBar1 = nullptr;
