@@ -234,5 +234,5 @@ INSTANTIATE_TEST_SUITE_P(, DabTest,
                                            DabCase{"half_gdi", 128, false, 128},
                                            DabCase{"opaque", 255, true, 255},
                                            DabCase{"clear", 0, true, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& dab) { return std::string(dab.param.name); });
 }  // namespace
