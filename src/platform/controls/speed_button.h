@@ -3,7 +3,9 @@
 //
 // Pressing an up button makes it the only down button of its group and releases the others
 // without raising their Click; clicking the down button releases it. Click is raised only by
-// the user, after Down has changed; SetDown from code raises nothing.
+// the user, after Down has changed; SetDown from code raises nothing. A group is formed by
+// the buttons of one parent widget with the same GroupIndex; a button of group 0 belongs to
+// no group and never stays down.
 #include <QToolButton>
 #include <vector>
 
@@ -22,5 +24,6 @@ class SpeedButton : public QToolButton {
 
  private:
   void userClicked();
+  std::vector<SpeedButton*> groupMates() const;
   int group_ = 0;
 };

@@ -10,6 +10,7 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <memory>
 
 #include "platform/imaging/color.h"
@@ -29,6 +30,14 @@ enum MouseInteractFlag : unsigned {
   miMoveLayers = 1u << 3,
   miResizeLayers = 1u << 4,
   miRotateLayers = 1u << 5,
+};
+
+// The view's layer interactions (the set MouseInteractLayers), kept apart from the general
+// set so that choosing a general mode leaves them as they were.
+enum MouseInteractLayerFlag : unsigned {
+  mlMoveLayers = 1u << 0,
+  mlResizeLayers = 1u << 1,
+  mlRotateLayers = 1u << 2,
 };
 
 struct ViewGestures {
@@ -54,8 +63,8 @@ class ImageView : public QAbstractScrollArea {
   int LayersCurrent() const { return layers_.LayersCurrent(); }
   void SetLayersCurrent(int index);
 
-  void LayersClear();          // with the view background colour
-  int LayersAdd();             // image layer filled with the view background colour
+  void LayersClear();  // with the view background colour
+  int LayersAdd();     // image layer filled with the view background colour
   void LayersRemove(int index);
   // Reads a file into the current layer and sets Params() from it. On failure nothing
   // changes and *error (when given) receives the path and the codec's reason.
@@ -69,7 +78,8 @@ class ImageView : public QAbstractScrollArea {
   void SetBackground(TColor color);
   BackgroundStyle GetBackgroundStyle() const { return background_style_; }
   void SetBackgroundStyle(BackgroundStyle style);
-  void SetChessboardSize(int pixels);
+  void SetChessboardSize(int pixels);  // side of one chessboard square, in screen pixels
+  int ChessboardSize() const { return chessboard_size_; }
   bool LayersDrawBox() const { return layers_draw_box_; }
   void SetLayersDrawBox(bool on);
   bool EnableAlphaChannel() const { return enable_alpha_; }
@@ -78,16 +88,28 @@ class ImageView : public QAbstractScrollArea {
   bool HasAlphaChannel() const;
 
   double Zoom() const { return zoom_; }
-  void SetZoom(double percent);  // raises ViewChange on an effective change
-  void Fit();                    // zoom so that the whole document fits, centred
-  void CenterImage();
+  // Accepts 0 < percent (at most kMaxZoom); raises ViewChange on an effective change only.
+  void SetZoom(double percent);
+  static constexpr double kMaxZoom = 100000.0;
+  void Fit();          // zoom so that the whole document fits, smaller documents enlarged
+  void CenterImage();  // scroll so that the middle of the document is in the middle
+  // Whether a document smaller than the viewport is centred in it (else it sits top left).
+  bool Center() const { return center_; }
+  void SetCenter(bool on);
+  // While true, every Update zooms a document that does not fit down until it fits.
+  bool AutoShrink = false;
+  // Lines between document pixels, drawn once the zoom makes a pixel kGridMinZoom / 100
+  // screen pixels wide.
+  void SetDisplayGrid(bool on);
+  bool DisplayGrid() const { return grid_; }
+  static constexpr double kGridMinZoom = 400.0;
 
   // Marks one pixel of the current layer's bitmap; (-1, -1) removes the mark.
   void SetHighlightedPixel(const QPoint& bitmapPixel);
   QPoint HighlightedPixel() const { return highlighted_; }
 
-  // Recompute the display from the layers' damage (or everything after structural changes)
-  // and repaint what changed.
+  // Recompute the display from the layers' damage (or everything after structural changes or
+  // changes of a layer's placement, size or flags) and repaint what changed.
   void Update();
 
   // ---- Coordinates --------------------------------------------------------------------------
@@ -101,12 +123,16 @@ class ImageView : public QAbstractScrollArea {
   int XBmp2Scr(int x) const;  // document pixel to view client coordinate
   int YBmp2Scr(int y) const;
 
-  // True while the primary button, pressed over the view, is held.
+  // True while the primary button, pressed over the view, is held: taken before MouseDown
+  // of a left press is raised, given up before MouseUp of the left release.
   bool MouseCapture() const { return capture_; }
 
   // ---- Interaction --------------------------------------------------------------------------
   unsigned MouseInteractGeneral = 0;
+  unsigned MouseInteractLayers = 0;
   ViewGestures Gestures;
+  // The rectangle chosen with miSelect, in document pixels; empty when nothing is selected.
+  QRect Selection() const { return selection_; }
   void Deselect();
   // A cursor of the cursor table (see platform/system/cursors.h) or a Qt::CursorShape value.
   void SetViewCursor(int cursorNumber);
@@ -119,7 +145,9 @@ class ImageView : public QAbstractScrollArea {
   void ViewChange(int change);
   void Progress(int percent);
   void FinishWork();
-  // Raised at the end of every paint, after the layers, on the viewport's painter.
+  // Raised at the end of every paint, after the layers. The painter draws in view client
+  // coordinates and is recorded, so that the view knows the overlay's extent and repaints
+  // its old place when it moves; painter.device() is therefore not the viewport.
   void DrawBackBuffer(QPainter& painter);
 
  protected:
@@ -133,6 +161,35 @@ class ImageView : public QAbstractScrollArea {
 
  private:
   struct Impl;
+
+  QSize documentSize() const;  // the background's bitmap
+  QSize scaledSize() const;    // the document on screen
+  QPoint origin() const;       // view client position of document pixel (0, 0)
+  QPointF documentPoint(const QPoint& client) const;  // of the client pixel's centre
+  QRectF documentToScreen(const QRectF& document) const;
+  QRect layerScreenRect(const Layer& layer, const QRect& bitmapArea) const;
+  QRect highlightScreenRect() const;
+  double fittedZoom() const;
+
+  bool needsFullRefresh() const;
+  void refreshAll();
+  void layoutScrollBars();
+  void composeAll();
+  void composeRect(const QRect& area);
+  void fillBackground(const QRect& area);
+  void composeLayer(const Layer& layer, const QRect& area);
+  void drawDecorations(const QRect& area);
+  void drawGrid(QPainter& painter, const QRect& area) const;
+  void repaintScreenRect(const QRect& area);
+  void paintOverlay(QPainter& painter, const QRegion& region);
+  template <class T>
+  void setDisplayOption(T& option, T value);
+
+  void zoomAround(const QPoint& client, double percent);
+  void beginInteraction(const QPoint& client);
+  void continueInteraction(const QPoint& client);
+  int selectableLayerAt(const QPointF& document) const;
+
   std::unique_ptr<Impl> impl_;
   LayerStack layers_;
   Processor proc_;
@@ -145,4 +202,8 @@ class ImageView : public QAbstractScrollArea {
   QPoint highlighted_{-1, -1};
   bool capture_ = false;
   int cursor_number_ = 0;
+  int chessboard_size_ = 16;
+  bool center_ = true;
+  bool grid_ = false;
+  QRect selection_;
 };

@@ -11,8 +11,8 @@ struct IOParams {
   bool BMP_HandleTransparency = true;
   bool PSD_LoadLayers = false;
   bool PSD_ReplaceLayers = false;
-  int JPEG_Quality = 80;      // 1..100
-  int PNG_Compression = 5;    // 0..9
+  int JPEG_Quality = 80;    // 1..100
+  int PNG_Compression = 5;  // 0..9
 
   // The descriptive name of FileType ("Portable Network Graphics", "Jpeg bitmap", ...).
   QString FileTypeStr() const;

@@ -1,0 +1,53 @@
+#pragma once
+// The two codec back ends behind ImageIO: Qt's image I/O and Magick++. Internal to
+// platform/io; the Magick++ headers stay inside magick_codec.cpp.
+#include <QByteArray>
+#include <QIODevice>
+#include <QImage>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <vector>
+
+#include "platform/io/format_registry.h"
+#include "platform/io/io_params.h"
+
+struct DecodedLayer {
+  QString Name;
+  QPoint Pos;
+  QImage Image;  // Format_ARGB32
+};
+
+struct DecodedImage {
+  QImage Image;                         // any format; Format_ARGB32 from Magick
+  const ImageFormat* Format = nullptr;  // the format the data turned out to be
+  Depth FileDepth = Depth::Rgb24;       // the depth the file was stored in
+  std::vector<DecodedLayer> Layers;
+};
+
+// False with *error set when size is beyond ImageIO's limits (or not a proper size).
+bool WithinSizeLimits(const QSize& size, QString* error);
+
+namespace qtcodec {
+// Reads path as Qt format `format`, or by content when format is null. Checks the size from
+// the header before decoding when the format tells it.
+bool Read(const QString& path, const char* format, const IOParams& params, DecodedImage* out,
+          QString* error);
+// Files Qt decodes wrongly, to be read by the Magick fallback: 16-bit grey or colour PNGs
+// with a transparent colour key (Qt ignores the key).
+bool Misreads(const QString& path);
+// Writes image to device with Qt format `format`.
+bool Write(QIODevice* device, const QImage& image, const char* format, const IOParams& params,
+           QString* error);
+}  // namespace qtcodec
+
+namespace magickcodec {
+// Reads the first image of data with the Magick coder `coder` (the caller then sets Format), or
+// by content when coder is null (only coders of the registry's Magick formats are accepted).
+// Pings the size first. With psdLayers, a PSD file also gives its layers.
+bool Read(const QByteArray& data, const char* coder, bool psdLayers, DecodedImage* out,
+          QString* error);
+// Encodes image (prepared at `depth`) with the Magick coder `coder` into *out.
+bool Encode(const QImage& image, const char* coder, Depth depth, const IOParams& params,
+            QByteArray* out, QString* error);
+}  // namespace magickcodec

@@ -1,0 +1,445 @@
+// The image view: coordinates, pointer capture, composite pixels, damage-only repaints, zoom
+// and fit, and the view's own mouse interactions.
+#include <gtest/gtest.h>
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <vector>
+
+#include "platform/imageview/image_view.h"
+#include "platform/system/cursors.h"
+
+namespace {
+constexpr QRgb kRed = 0xFFFF0000;
+constexpr QRgb kWhite = 0xFFFFFFFF;
+
+// Records the region of every paint of a widget.
+class PaintRecorder : public QObject {
+ public:
+  explicit PaintRecorder(QWidget* target) { target->installEventFilter(this); }
+  QRegion painted;
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      painted += static_cast<QPaintEvent*>(event)->region();
+      ++paints;
+    }
+    return false;
+  }
+};
+
+class ImageViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    view_.setFrameShape(QFrame::NoFrame);
+    view_.resize(300, 200);
+    view_.SetBackground(clWhite);
+    view_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view_));
+  }
+
+  // A document of one opaque background layer of the given size and colour.
+  void MakeDocument(int width, int height, QRgb fill = kRed) {
+    Layer& background = view_.Layers()[0];
+    background.Image = Bitmap(width, height, fill);
+    background.Width = width;
+    background.Height = height;
+    view_.Layers().MarkChanged();
+    view_.Update();
+  }
+
+  // Appends a layer showing `image` at (x, y), displayed at width x height document pixels.
+  Layer& AddLayer(const Bitmap& image, int x, int y, int width, int height) {
+    Layer& layer = view_.Layers()[view_.LayersAdd()];
+    layer.Image = image;
+    layer.PosX = x;
+    layer.PosY = y;
+    layer.Width = width;
+    layer.Height = height;
+    view_.Layers().MarkChanged();
+    view_.Update();
+    return layer;
+  }
+
+  QImage Shot() { return view_.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+  // What the view shows at a document pixel (its first screen pixel).
+  QRgb ShownAt(const QImage& shot, int bx, int by) {
+    return shot.pixel(view_.XBmp2Scr(bx), view_.YBmp2Scr(by)) | 0xFF000000u;
+  }
+  void Flush() { QCoreApplication::processEvents(); }
+
+  ImageView view_;
+};
+
+TEST_F(ImageViewTest, ConvertsBetweenViewAndDocumentAtZoomsCentringAndScrolling) {
+  struct Case {
+    int width, height;
+    double zoom;
+    bool center;
+    QPoint scroll;
+    QPoint client;
+    QPoint document;
+  };
+  const Case cases[] = {
+      {100, 80, 100, true, {}, {100, 60}, {0, 0}},     // centred: (300-100)/2, (200-80)/2
+      {100, 80, 100, true, {}, {99, 59}, {-1, -1}},    // just outside, top left
+      {100, 80, 100, true, {}, {199, 139}, {99, 79}},  // last pixel
+      {100, 80, 100, false, {}, {0, 0}, {0, 0}},       // not centred: top left
+      {100, 80, 200, true, {}, {51, 21}, {0, 0}},      // 200x160 centred at (50, 20)
+      {100, 80, 200, true, {}, {52, 22}, {1, 1}},
+      {1000, 1000, 100, true, {250, 100}, {0, 10}, {250, 110}},
+      {1000, 1000, 400, true, {40, 8}, {3, 5}, {10, 3}},  // (40+3)/4, (8+5)/4
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.zoom);
+    MakeDocument(c.width, c.height);
+    view_.SetCenter(c.center);
+    view_.SetZoom(c.zoom);
+    view_.horizontalScrollBar()->setValue(c.scroll.x());
+    view_.verticalScrollBar()->setValue(c.scroll.y());
+    EXPECT_EQ(view_.XScr2Bmp(c.client.x()), c.document.x());
+    EXPECT_EQ(view_.YScr2Bmp(c.client.y()), c.document.y());
+    if (c.document.x() >= 0) {
+      EXPECT_EQ(view_.XScr2Bmp(view_.XBmp2Scr(c.document.x())), c.document.x());
+    }
+  }
+}
+
+TEST_F(ImageViewTest, ConvertsIntoAScaledAndMovedLayer) {
+  MakeDocument(100, 80);
+  // A 200 x 100 bitmap shown at half size from document (10, 20).
+  AddLayer(Bitmap(200, 100, kRed), 10, 20, 100, 50);
+  view_.SetCenter(false);
+  EXPECT_EQ(view_.ConvXScr2Bmp(1, 10), 1);   // document 10.5 -> bitmap 1
+  EXPECT_EQ(view_.ConvYScr2Bmp(1, 30), 21);  // document 30.5 -> bitmap 21
+  EXPECT_EQ(view_.ConvXScr2Bmp(1, 0), -19);  // left of the layer: negative
+  EXPECT_EQ(view_.XScr2Bmp(10, true), 1);    // the current layer is that layer
+  EXPECT_EQ(view_.XScr2Bmp(10, false), 10);
+}
+
+TEST_F(ImageViewTest, TakesThePointerCaptureOnlyWithTheLeftButton) {
+  MakeDocument(100, 80);
+  std::vector<std::pair<QString, bool>> seen;
+  QObject::connect(&view_, &ImageView::MouseDown, [&](Qt::MouseButton b, auto, int, int) {
+    seen.emplace_back(QString("down %1").arg(static_cast<int>(b)), view_.MouseCapture());
+  });
+  QObject::connect(&view_, &ImageView::MouseUp, [&](Qt::MouseButton b, auto, int, int) {
+    seen.emplace_back(QString("up %1").arg(static_cast<int>(b)), view_.MouseCapture());
+  });
+  QObject::connect(&view_, &ImageView::MouseMove,
+                   [&](auto, int, int) { seen.emplace_back("move", view_.MouseCapture()); });
+  QWidget* vp = view_.viewport();
+  const QPoint p(120, 70);
+  QTest::mouseMove(vp, p);
+  QTest::mousePress(vp, Qt::RightButton, {}, p);
+  QTest::mouseRelease(vp, Qt::RightButton, {}, p);
+  QTest::mousePress(vp, Qt::LeftButton, {}, p);
+  QTest::mousePress(vp, Qt::RightButton, {}, p);
+  QTest::mouseRelease(vp, Qt::RightButton, {}, p);
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, p);
+  const QString left = QString::number(static_cast<int>(Qt::LeftButton));
+  const QString right = QString::number(static_cast<int>(Qt::RightButton));
+  const std::vector<std::pair<QString, bool>> expected = {
+      {"move", false},        {"down " + right, false}, {"up " + right, false},
+      {"down " + left, true}, {"down " + right, true},  {"up " + right, true},
+      {"up " + left, false},
+  };
+  EXPECT_EQ(seen, expected);
+}
+
+TEST_F(ImageViewTest, CompositesLayersWithAlphaOverTheBackground) {
+  struct Case {
+    QRgb layer;
+    bool enableAlpha;
+    QRgb shown;
+  };
+  const Case cases[] = {
+      {qRgba(0, 0, 255, 128), true, qRgb(127, 0, 128)},  // 255*127/255 red, 255*128/255 blue
+      {qRgba(0, 0, 255, 128), false, qRgb(0, 0, 255)},   // alpha ignored
+      {qRgba(0, 255, 0, 0), true, kRed},                 // fully transparent
+  };
+  for (const Case& c : cases) {
+    MakeDocument(20, 20, kRed);
+    while (view_.LayersCount() > 1) view_.LayersRemove(1);
+    AddLayer(Bitmap(20, 20, c.layer), 0, 0, 20, 20);
+    view_.SetEnableAlphaChannel(c.enableAlpha);
+    EXPECT_EQ(ShownAt(Shot(), 5, 5), c.shown) << std::hex << c.layer;
+  }
+}
+
+TEST_F(ImageViewTest, ChessboardShowsWhereTheCompositeIsTransparent) {
+  struct Case {
+    BackgroundStyle style;
+    QRgb document;
+    int backgroundPixels;  // of an aligned 8 x 8 block
+  };
+  const Case cases[] = {
+      {BackgroundStyle::Chessboard, 0x00000000, 32},
+      {BackgroundStyle::Solid, 0x00000000, 64},
+      {BackgroundStyle::Chessboard, kRed, 0},
+  };
+  view_.SetChessboardSize(4);
+  for (const Case& c : cases) {
+    view_.SetBackgroundStyle(c.style);
+    MakeDocument(40, 40, c.document);
+    const QImage shot = Shot();
+    int background = 0;
+    const QPoint corner((view_.XBmp2Scr(8) + 7) / 8 * 8, (view_.YBmp2Scr(8) + 7) / 8 * 8);
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x)
+        background += (shot.pixel(corner + QPoint(x, y)) | 0xFF000000u) == kWhite;
+    }
+    EXPECT_EQ(background, c.backgroundPixels);
+  }
+}
+
+TEST_F(ImageViewTest, PlacesAndScalesLayersAndSkipsHiddenOnes) {
+  MakeDocument(20, 20, kWhite);
+  Bitmap twoPixels(2, 1, 0xFFFF0000);
+  twoPixels.SetPixel(1, 0, 0xFF00FF00);
+  Layer& layer = AddLayer(twoPixels, 2, 3, 4, 2);  // each bitmap pixel covers 2 x 2
+  struct Probe {
+    QPoint document;
+    QRgb shown;
+  };
+  const Probe probes[] = {{{2, 3}, kRed},       {{3, 4}, kRed},   {{4, 3}, 0xFF00FF00},
+                          {{5, 4}, 0xFF00FF00}, {{1, 3}, kWhite}, {{6, 3}, kWhite},
+                          {{2, 5}, kWhite}};
+  const QImage shot = Shot();
+  for (const Probe& p : probes)
+    EXPECT_EQ(ShownAt(shot, p.document.x(), p.document.y()), p.shown)
+        << p.document.x() << "," << p.document.y();
+  layer.Visible = false;
+  view_.Update();
+  EXPECT_EQ(ShownAt(Shot(), 2, 3), kWhite);
+}
+
+TEST_F(ImageViewTest, RepaintsOnlyTheDamagedArea) {
+  MakeDocument(100, 80, kWhite);
+  Flush();
+  PaintRecorder recorder(view_.viewport());
+  view_.Layers()[0].Image.FillRect(QRect(10, 10, 21, 21), kRed);
+  view_.Update();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.paints > 0; }, 2000));
+  const QRect damage(view_.XBmp2Scr(10), view_.YBmp2Scr(10), 21, 21);
+  const QRect painted = recorder.painted.boundingRect();
+  EXPECT_TRUE(painted.contains(damage));
+  EXPECT_LE(painted.width(), 21 + 8);
+  EXPECT_LE(painted.height(), 21 + 8);
+  EXPECT_EQ(ShownAt(Shot(), 30, 30), kRed);
+
+  recorder.paints = 0;
+  view_.Update();  // nothing changed
+  Flush();
+  EXPECT_EQ(recorder.paints, 0);
+}
+
+TEST_F(ImageViewTest, RepaintsTheOverlaysOldAndNewPlace) {
+  MakeDocument(100, 80, kWhite);
+  QPoint spot(20, 20);
+  QObject::connect(&view_, &ImageView::DrawBackBuffer, [&](QPainter& painter) {
+    painter.fillRect(QRect(spot, QSize(5, 5)), Qt::black);
+    painter.drawText(spot + QPoint(40, 0), "Drawing");
+  });
+  view_.Update();
+  Flush();
+  PaintRecorder recorder(view_.viewport());
+  const QPoint before = spot;
+  spot = QPoint(200, 150);
+  view_.Update();
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return recorder.painted.contains(QRect(spot, QSize(5, 5))); }, 2000));
+  EXPECT_TRUE(recorder.painted.contains(QRect(before, QSize(5, 5))));
+  EXPECT_TRUE(recorder.painted.contains(before + QPoint(45, -4)));  // inside the old label
+  EXPECT_FALSE(recorder.painted.contains(QPoint(120, 100)));
+  EXPECT_EQ(Shot().pixel(spot + QPoint(2, 2)) | 0xFF000000u, 0xFF000000u);
+
+  // An overlay reaching past the edge settles instead of asking for repaints forever.
+  spot = QPoint(297, 150);
+  view_.Update();
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return recorder.painted.contains(QRect(297, 150, 3, 5)); }, 2000));
+  bool settled = false;
+  for (int round = 0; round < 10 && !settled; ++round) {
+    recorder.paints = 0;
+    Flush();
+    settled = recorder.paints == 0;
+  }
+  EXPECT_TRUE(settled);
+}
+
+TEST_F(ImageViewTest, RaisesViewChangeOnlyOnEffectiveZoomChanges) {
+  MakeDocument(100, 80);
+  QSignalSpy changes(&view_, &ImageView::ViewChange);
+  struct Step {
+    std::function<void()> action;
+    double zoom;
+    int changes;
+  };
+  const Step steps[] = {
+      {[&] { view_.SetZoom(100); }, 100, 0},
+      {[&] { view_.SetZoom(0); }, 100, 0},
+      {[&] { view_.SetZoom(-5); }, 100, 0},
+      {[&] { view_.SetZoom(0.1); }, 0.1, 1},
+      {[&] { view_.SetZoom(3500); }, 3500, 1},
+      {[&] { view_.Fit(); }, 250, 1},  // min(300/100, 200/80)
+      {[&] { view_.Fit(); }, 250, 0},
+  };
+  for (const Step& s : steps) {
+    changes.clear();
+    s.action();
+    EXPECT_DOUBLE_EQ(view_.Zoom(), s.zoom);
+    EXPECT_EQ(changes.count(), s.changes) << s.zoom;
+  }
+}
+
+TEST_F(ImageViewTest, FitShrinksALargeDocumentWithoutScrollBars) {
+  MakeDocument(1000, 400);
+  view_.Fit();
+  EXPECT_DOUBLE_EQ(view_.Zoom(), 30.0);  // min(300/1000, 200/400)
+  EXPECT_EQ(view_.horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(view_.verticalScrollBar()->maximum(), 0);
+  // One screen pixel covers 1 / 0.3 document pixels.
+  EXPECT_GE(view_.XScr2Bmp(0), 0);
+  EXPECT_LE(view_.XScr2Bmp(0), 3);
+  EXPECT_GE(view_.XScr2Bmp(299), 996);
+  EXPECT_LE(view_.XScr2Bmp(299), 999);
+}
+
+TEST_F(ImageViewTest, MarksTheHighlightedPixelAndTheGridAtHighZoom) {
+  MakeDocument(20, 20, kWhite);
+  view_.SetZoom(800);
+  const QImage plain = Shot();
+  const QPoint pixel(view_.XBmp2Scr(2), view_.YBmp2Scr(3));
+  view_.SetHighlightedPixel({2, 3});
+  const QImage marked = Shot();
+  EXPECT_NE(marked.pixel(pixel - QPoint(1, -3)), plain.pixel(pixel - QPoint(1, -3)));  // ring
+  EXPECT_EQ(marked.pixel(pixel + QPoint(4, 4)), plain.pixel(pixel + QPoint(4, 4)));    // inside
+  view_.SetHighlightedPixel({-1, -1});
+  EXPECT_EQ(Shot(), plain);
+
+  view_.SetDisplayGrid(true);
+  const QImage grid = Shot();
+  EXPECT_NE(grid.pixel(pixel + QPoint(0, 4)), plain.pixel(pixel + QPoint(0, 4)));  // a line
+  EXPECT_EQ(grid.pixel(pixel + QPoint(4, 4)), plain.pixel(pixel + QPoint(4, 4)));
+  view_.SetZoom(100);
+  const QImage small = Shot();
+  view_.SetDisplayGrid(false);
+  EXPECT_EQ(small, Shot());  // too small to show
+}
+
+TEST_F(ImageViewTest, DrawsLayerFramesWhenAsked) {
+  MakeDocument(20, 20, kWhite);
+  AddLayer(Bitmap(5, 5, kRed), 5, 5, 5, 5).VisibleBox = true;
+  const QImage plain = Shot();
+  view_.SetLayersDrawBox(true);
+  const QImage framed = Shot();
+  int changed = 0;  // in the screen column just left of the layer
+  for (int y = view_.YBmp2Scr(5); y < view_.YBmp2Scr(10); ++y) {
+    const QPoint outside(view_.XBmp2Scr(5) - 1, y);
+    changed += framed.pixel(outside) != plain.pixel(outside);
+  }
+  EXPECT_GT(changed, 0);
+  EXPECT_EQ(ShownAt(framed, 7, 7), kRed);
+}
+
+TEST_F(ImageViewTest, PansZoomsSelectsAndMovesLayersWithTheMouse) {
+  MakeDocument(1000, 1000);
+  QWidget* vp = view_.viewport();
+
+  view_.MouseInteractGeneral = miScroll;
+  QTest::mousePress(vp, Qt::LeftButton, {}, {100, 100});
+  QTest::mouseMove(vp, {60, 70});
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, {60, 70});
+  EXPECT_EQ(view_.horizontalScrollBar()->value(), 40);
+  EXPECT_EQ(view_.verticalScrollBar()->value(), 30);
+
+  view_.MouseInteractGeneral = miZoom;
+  const QPoint pointer(150, 100);
+  const int underPointer = view_.XScr2Bmp(pointer.x());
+  QWheelEvent wheel(pointer, vp->mapToGlobal(pointer), {}, {0, 120}, Qt::NoButton, {},
+                    Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(vp, &wheel);
+  EXPECT_DOUBLE_EQ(view_.Zoom(), 125.0);
+  EXPECT_EQ(view_.XScr2Bmp(pointer.x()), underPointer);
+
+  view_.SetZoom(100);
+  view_.horizontalScrollBar()->setValue(0);
+  view_.verticalScrollBar()->setValue(0);
+  view_.MouseInteractGeneral = miSelect;
+  QTest::mousePress(vp, Qt::LeftButton, {}, {5, 6});
+  QTest::mouseMove(vp, {2, 9});
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, {2, 9});
+  EXPECT_EQ(view_.Selection(), QRect(QPoint(2, 6), QPoint(5, 9)));
+  view_.Deselect();
+  EXPECT_TRUE(view_.Selection().isEmpty());
+
+  view_.MouseInteractGeneral = 0;
+  view_.MouseInteractLayers = mlMoveLayers;
+  view_.SetZoom(200);
+  Layer& layer = AddLayer(Bitmap(10, 10, kWhite), 0, 0, 10, 10);
+  QTest::mousePress(vp, Qt::LeftButton, {}, {4, 4});
+  QTest::mouseMove(vp, {14, 10});
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, {14, 10});
+  EXPECT_EQ(QPoint(layer.PosX, layer.PosY), QPoint(5, 3));
+}
+
+TEST_F(ImageViewTest, LoadsIntoTheCurrentLayerOnlyWhenTheFileReads) {
+  MakeDocument(10, 10);
+  struct Case {
+    QString file;
+    bool ok;
+    int samples;
+  };
+  const QString png = QStringLiteral(TARNWICK_TESTDATA "/pngsuite/png/");
+  const Case cases[] = {{png + "basn6a08.png", true, 4},
+                        {png + "basn2c08.png", true, 3},
+                        {png + "xcrn0g04.png", false, 0},
+                        {png + "missing.png", false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    const IOParams before = view_.Params();
+    const int width = view_.IEBitmap().Width();
+    QString error;
+    EXPECT_EQ(view_.LoadFromFile(c.file, true, &error), c.ok);
+    if (!c.ok) {
+      EXPECT_TRUE(error.contains(c.file));
+      EXPECT_EQ(view_.IEBitmap().Width(), width);
+      EXPECT_EQ(view_.Params().FileName, before.FileName);
+      continue;
+    }
+    EXPECT_EQ(view_.IEBitmap().Width(), 32);
+    EXPECT_EQ(view_.Layers().Current().Width, 32);
+    EXPECT_EQ(view_.Params().FileName, c.file);
+    EXPECT_EQ(view_.Params().FileType, 8);
+    EXPECT_EQ(view_.Params().SamplesPerPixel, c.samples);
+    EXPECT_EQ(view_.HasAlphaChannel(), c.samples == 4);
+  }
+}
+
+TEST_F(ImageViewTest, ForwardsProgressAndSetsCursorsAndItsName) {
+  QSignalSpy progress(&view_, &ImageView::Progress);
+  QSignalSpy finished(&view_, &ImageView::FinishWork);
+  view_.Proc().OnProgress(40);
+  view_.Proc().OnFinishWork();
+  ASSERT_EQ(progress.count(), 1);
+  EXPECT_EQ(progress[0][0].toInt(), 40);
+  EXPECT_EQ(finished.count(), 1);
+
+  RegisterPlatformCursors();
+  view_.SetViewCursor(crThinCross);
+  EXPECT_EQ(view_.ViewCursor(), crThinCross);
+  EXPECT_EQ(view_.viewport()->cursor().hotSpot(), QPoint(15, 15));
+  view_.SetViewCursor(crSizeAll);
+  EXPECT_EQ(view_.viewport()->cursor().shape(), Qt::SizeAllCursor);
+  EXPECT_EQ(view_.accessibleName(), "Image");
+  EXPECT_TRUE(view_.viewport()->hasMouseTracking());
+}
+}  // namespace

@@ -1,0 +1,243 @@
+// Writing every format at every depth it holds, and never damaging a file on failure.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <csignal>
+
+#include "platform/io/format_registry.h"
+#include "platform/io/image_io.h"
+#include "platform/io_test_support.h"
+
+namespace {
+
+// A fixture that the depth holds exactly: varied alpha for 32 bits, many colours for 24, 200
+// colours (200 greys for grey-only formats) for 8, 12 colours for 4, black and white for 1.
+Bitmap Fixture(Depth depth, bool grey) {
+  QImage image(37, 23, QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const int i = y * image.width() + x;
+      QRgb c = qRgb(x * 7, y * 11, (x + y) * 4);
+      if (depth == Depth::Rgba32) c = qRgba(x * 7, y * 11, 200 - x, (i * 37) & 255);
+      if (depth == Depth::Palette8)
+        c = grey ? qRgb(i % 200, i % 200, i % 200) : qRgb(i % 200, 255 - i % 200, (i % 200) / 2);
+      if (depth == Depth::Palette4) c = qRgb((i % 12) * 20, 240 - (i % 12) * 20, (i % 3) * 100);
+      if (depth == Depth::Mono1) c = ((x + y) % 3 == 0) ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+      image.setPixel(x, y, c);
+    }
+  }
+  if (depth != Depth::Rgba32) image = image.convertToFormat(QImage::Format_RGB32);
+  return Bitmap::FromImage(image);
+}
+
+IOParams ParamsFor(Depth depth) {
+  IOParams params;
+  params.BitsPerSample = formats::BitsPerSampleOf(depth);
+  params.SamplesPerPixel = formats::SamplesPerPixelOf(depth);
+  params.JPEG_Quality = 95;
+  return params;
+}
+
+struct RoundTrip {
+  QString extension;
+  Depth depth;
+};
+
+std::vector<RoundTrip> EveryWritableDepth() {
+  std::vector<RoundTrip> cases;
+  for (const ImageFormat& format : formats::All())
+    for (const DepthWriter& writer : format.Writers)
+      for (const QString& extension : format.Extensions) cases.push_back({extension, writer.depth});
+  return cases;
+}
+
+class IoWriteRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
+
+TEST_P(IoWriteRoundTrip, GivesThePixelsAndTheDepthBack) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("image." + GetParam().extension);
+  const Depth depth = GetParam().depth;
+  const bool lossy = formats::ByExtension(GetParam().extension)->FileType == formats::kJpeg;
+  const Bitmap image = Fixture(depth, GetParam().extension == "pgm");
+  QString error;
+  ASSERT_TRUE(ImageIO::Save(path, image, ParamsFor(depth), &error)) << error.toStdString();
+  const LoadResult back = ImageIO::Load(path, false);
+  ASSERT_TRUE(back.Ok) << back.Error.toStdString();
+  EXPECT_EQ(back.FileType, formats::ByExtension(GetParam().extension)->FileType);
+  EXPECT_EQ(back.BitsPerSample, formats::BitsPerSampleOf(depth));
+  EXPECT_EQ(back.SamplesPerPixel, formats::SamplesPerPixelOf(depth));
+  EXPECT_LE(MaxChannelDifference(back.Image.ToImage(), image.ToImage()), lossy ? 12 : 0);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<RoundTrip>& info) {
+  static const char* const kDepths[] = {"Rgba32", "Rgb24", "Palette8", "Palette4", "Mono1"};
+  return info.param.extension.toStdString() + "_" + kDepths[static_cast<int>(info.param.depth)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, IoWriteRoundTrip, ::testing::ValuesIn(EveryWritableDepth()),
+                         CaseName);
+
+// Header fields that say the depth, for the formats whose depth several codecs decide.
+struct HeaderCase {
+  const char* extension;
+  Depth asked;
+  int offset;
+  int mask;
+  int expected;
+};
+
+class IoWriteHeader : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(IoWriteHeader, StatesTheDepthWritten) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QString("image.") + GetParam().extension);
+  QString error;
+  ASSERT_TRUE(
+      ImageIO::Save(path, Fixture(GetParam().asked, false), ParamsFor(GetParam().asked), &error))
+      << error.toStdString();
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  ASSERT_GT(bytes.size(), GetParam().offset);
+  EXPECT_EQ(static_cast<uchar>(bytes[GetParam().offset]) & GetParam().mask, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, IoWriteHeader,
+                         ::testing::Values(HeaderCase{"png", Depth::Rgba32, 25, 0xFF, 6},
+                                           HeaderCase{"png", Depth::Rgb24, 25, 0xFF, 2},
+                                           HeaderCase{"png", Depth::Palette8, 24, 0xFF, 8},
+                                           HeaderCase{"png", Depth::Palette4, 24, 0xFF, 4},
+                                           HeaderCase{"png", Depth::Palette4, 25, 0xFF, 3},
+                                           HeaderCase{"png", Depth::Mono1, 24, 0xFF, 1},
+                                           HeaderCase{"bmp", Depth::Rgba32, 28, 0xFF, 32},
+                                           HeaderCase{"bmp", Depth::Rgb24, 28, 0xFF, 24},
+                                           HeaderCase{"bmp", Depth::Palette8, 28, 0xFF, 8},
+                                           HeaderCase{"bmp", Depth::Palette4, 28, 0xFF, 4},
+                                           HeaderCase{"bmp", Depth::Mono1, 28, 0xFF, 1},
+                                           HeaderCase{"tga", Depth::Rgba32, 16, 0xFF, 32},
+                                           HeaderCase{"tga", Depth::Rgb24, 16, 0xFF, 24},
+                                           HeaderCase{"tga", Depth::Palette8, 1, 0xFF, 1},
+                                           HeaderCase{"pcx", Depth::Rgb24, 65, 0xFF, 3},
+                                           HeaderCase{"pcx", Depth::Palette8, 65, 0xFF, 1},
+                                           HeaderCase{"gif", Depth::Palette8, 10, 0x07, 7},
+                                           HeaderCase{"gif", Depth::Palette4, 10, 0x07, 3},
+                                           HeaderCase{"gif", Depth::Mono1, 10, 0x07, 0},
+                                           // depths a format cannot hold get the nearest it can
+                                           HeaderCase{"gif", Depth::Rgb24, 10, 0x07, 7},
+                                           HeaderCase{"tga", Depth::Palette4, 1, 0xFF, 1}));
+
+TEST(IoWriteNearest, AlphaIsDroppedWhereTheFormatHasNone) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("image.jpg");
+  QString error;
+  ASSERT_TRUE(ImageIO::Save(path, Fixture(Depth::Rgba32, false), ParamsFor(Depth::Rgba32), &error));
+  const LoadResult back = ImageIO::Load(path, false);
+  ASSERT_TRUE(back.Ok);
+  EXPECT_EQ(back.BitsPerSample * back.SamplesPerPixel, 24);
+  EXPECT_FALSE(back.Image.HasAlphaChannel());
+}
+
+TEST(IoWriteNearest, NameWithoutExtensionUsesTheFileType) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("noextension");
+  IOParams params = ParamsFor(Depth::Rgb24);
+  params.FileType = formats::kJpeg;
+  QString error;
+  ASSERT_TRUE(ImageIO::Save(path, Fixture(Depth::Rgb24, false), params, &error))
+      << error.toStdString();
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.read(2) == QByteArray("\xFF\xD8"));
+}
+
+class IoWriteFailure : public ::testing::Test {
+ protected:
+  QString Existing(const QString& name) {
+    const QString path = dir_.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kOriginal);
+    return path;
+  }
+  static QByteArray Contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+  // Fails with an error naming the path, and leaves the folder holding just the original.
+  void ExpectFailureKeepsOriginal(const QString& path, const Bitmap& image,
+                                  const IOParams& params) {
+    QString error;
+    EXPECT_FALSE(ImageIO::Save(path, image, params, &error));
+    EXPECT_TRUE(error.startsWith(QDir::toNativeSeparators(path) + ": ")) << error.toStdString();
+    EXPECT_EQ(Contents(path), kOriginal);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+  }
+  const QByteArray kOriginal = "the user's own file";
+  QTemporaryDir dir_;
+};
+
+TEST_F(IoWriteFailure, FullDiskKeepsTheOriginal) {
+  QImage noise(300, 300, QImage::Format_RGB32);
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x)
+      noise.setPixel(x, y, qRgb(x * y % 251, (x ^ y) & 255, (x * 7 + y * 13) & 255));
+  const QString png = Existing("photo.png");
+  const QString pcx = Existing("photo.pcx");
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 16 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  for (const QString& path : {png, pcx}) {
+    QString error;
+    EXPECT_FALSE(ImageIO::Save(path, Bitmap::FromImage(noise), ParamsFor(Depth::Rgb24), &error));
+    EXPECT_TRUE(error.startsWith(QDir::toNativeSeparators(path) + ": ")) << error.toStdString();
+    EXPECT_EQ(Contents(path), kOriginal);
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST_F(IoWriteFailure, UnwritableFolderIsReported) {
+  // root may write into any folder it owns, so it gets one that nobody may create files in
+  const bool root = geteuid() == 0;
+  const QString folder = root ? QStringLiteral("/proc") : dir_.filePath("locked");
+  if (!root) {
+    ASSERT_TRUE(QDir().mkdir(folder));
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  }
+  const QString path = folder + "/image.png";
+  QString error;
+  EXPECT_FALSE(ImageIO::Save(path, Fixture(Depth::Rgb24, false), ParamsFor(Depth::Rgb24), &error));
+  EXPECT_TRUE(error.startsWith(QDir::toNativeSeparators(path) + ": ")) << error.toStdString();
+  EXPECT_FALSE(QFile::exists(path));
+  if (!root)
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST_F(IoWriteFailure, RefusedImagesKeepTheOriginal) {
+  ExpectFailureKeepsOriginal(Existing("big.ico"), Bitmap(300, 20), ParamsFor(Depth::Rgba32));
+}
+
+TEST_F(IoWriteFailure, ReadOnlyFormatsAndEmptyImagesAreRefused) {
+  const struct {
+    QString name;
+    Bitmap image;
+    QString reason;
+  } cases[] = {{"pages.dcx", Bitmap(4, 4), "cannot be written"},
+               {"empty.png", Bitmap(), "the image is empty"}};
+  for (const auto& c : cases) {
+    QString error;
+    EXPECT_FALSE(ImageIO::Save(dir_.filePath(c.name), c.image, ParamsFor(Depth::Rgb24), &error));
+    EXPECT_TRUE(error.endsWith(c.reason)) << error.toStdString();
+  }
+}
+
+}  // namespace
