@@ -30,6 +30,7 @@ class QTabWidget;
 class QToolButton;
 class QTreeWidget;
 class QWidget;
+class QFont;
 class ImageView;
 class SpeedButton;
 class ColorBox;
@@ -326,6 +327,18 @@ class TForm1 : public QMainWindow {
   void Save1Click();
   void SaveAs1Click();
   void RecentFileClick(const QString& fileName);
+  // Builds the two-layer document from the file, read into a temporary image first: when it
+  // cannot be read this raises "Cannot open " + path and reason, and the document, AFileName,
+  // the caption, the undo stack and the layer list stay as they were.
+  void LoadDocument(const QString& path);
+  // Writes the document to path, flattened when it has several layers; the document takes
+  // the flattened form only once the file is written. Raises the write's error otherwise.
+  void WriteDocument(const QString& path);
+  // After a successful write: not modified, Save buttons from that, undo emptied.
+  void MarkSaved();
+  // Shortens text to width pixels in font: the end elided, or in path mode the middle, keeping
+  // the last path element whole. Text that fits is returned unchanged.
+  static QString FitTextToWidth(bool pathMode, const QString& text, const QFont& font, int width);
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -1,0 +1,239 @@
+// Open, the recent-file open, Save and Save As: building the document from a file and writing
+// it back, flattened.
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QPushButton>
+#include <QSlider>
+
+#include "app/uMain.h"
+#include "platform/controls/dialogs.h"
+#include "platform/controls/errors.h"
+#include "platform/controls/status_bar.h"
+#include "platform/imageview/image_view.h"
+#include "platform/io/format_registry.h"
+#include "platform/io/image_io.h"
+#include "platform/system/cursors.h"
+
+namespace {
+
+// The hourglass from construction to destruction, so that it goes also when a step raises.
+class HourGlass {
+ public:
+  HourGlass() { SetScreenCursor(crHourGlass); }
+  ~HourGlass() { SetScreenCursor(crDefault); }
+  HourGlass(const HourGlass&) = delete;
+  HourGlass& operator=(const HourGlass&) = delete;
+};
+
+bool IsAlpha32(const IOParams& params) {
+  return params.BitsPerSample == 8 && params.SamplesPerPixel == 4;
+}
+
+// The file's own layers replace the document's: the first becomes the background, placed on
+// a transparent canvas of the composite's size.
+void ReplaceLayers(LayerStack& layers, const LoadResult& loaded) {
+  Layer& background = layers[0];
+  const LoadedLayer& first = loaded.Layers.front();
+  background.Image = Bitmap(loaded.Image.Width(), loaded.Image.Height(), 0x00000000);
+  background.Image.WriteRegion(QPoint(first.PosX, first.PosY), first.Image.ToImage());
+  for (std::size_t i = 1; i < loaded.Layers.size(); ++i) {
+    const LoadedLayer& source = loaded.Layers[i];
+    Layer& layer = layers[layers.LayersAdd(clWhite)];
+    layer.Image = source.Image;
+    layer.Name = source.Name;
+    layer.PosX = source.PosX;
+    layer.PosY = source.PosY;
+    layer.Width = source.Image.Width();
+    layer.Height = source.Image.Height();
+  }
+  layers.SetLayersCurrent(0);
+}
+
+// The document as it is written: every layer merged into the background, lowest first; at 32
+// bits each with its own alpha, and the bottom-left colour keyed out when that corner is
+// opaque after the merge; otherwise opaque.
+LayerStack Flattened(const LayerStack& document, const IOParams& params) {
+  LayerStack flat = document;
+  if (!IsAlpha32(params)) {
+    flat.LayersMergeAll(false);
+    return flat;
+  }
+  while (flat.LayersCount() > 1) flat.LayersMerge(0, 1, true);
+  Bitmap& image = flat[0].Image;
+  const int bottom = image.Height() - 1;
+  if (image.IsEmpty() || image.Alpha(0, bottom) != 255) return flat;
+  const QRgb corner = image.Pixel(0, bottom);
+  Processor keying(flat);
+  keying.SetTransparentColors(RGBToColor(qRed(corner), qGreen(corner), qBlue(corner)), 0);
+  keying.CastAlpha(0, bottom, 0, 1, 1, false, clNone);
+  return flat;
+}
+
+void Write(const QString& path, const Bitmap& image, const IOParams& params) {
+  QString error;
+  if (!ImageIO::Save(path, image, params, &error)) throw AppError("Cannot save " + error);
+}
+
+}  // namespace
+
+void TForm1::LoadDocument(const QString& path) {
+  ImageView* v = ImageEnView1;
+  IOParams& params = v->Params();
+  const LoadResult loaded = ImageIO::Load(path, true, params);
+  if (!loaded.Ok) throw AppError("Cannot open " + loaded.Error);
+  AFileName = path;
+  v->Proc().ClearAllUndo();
+  v->Proc().ClearAllRedo();
+  LayerStack& layers = v->Layers();
+  layers.LayersClear(v->Background());
+  ClearLayerList();
+  UpdateUndoButton();
+  params.FileName = path;
+  params.FileType = loaded.FileType;
+  params.BitsPerSample = loaded.BitsPerSample;
+  params.SamplesPerPixel = loaded.SamplesPerPixel;
+  layers[0].Name = "Background";
+  layers[0].Image = loaded.Image;
+  if (params.PSD_LoadLayers && params.PSD_ReplaceLayers && !loaded.Layers.empty())
+    ReplaceLayers(layers, loaded);
+  Layer& background = layers[0];
+  background.Width = background.Image.Width();
+  background.Height = background.Image.Height();
+  WriteLayerRow(0, 1);
+  layers.SetLayersCurrent(0);
+  const int drawingIndex = v->LayersAdd();
+  Layer& drawing = layers[drawingIndex];
+  drawing.Name = QString("Drawing Layer %1").arg(drawingIndex + 1);
+  drawing.Image.FillAlpha(0);
+  for (int i = 1; i < drawingIndex; ++i) WriteLayerRow(i, i + 1);
+  WriteLayerRow(drawingIndex, drawingIndex + 1);
+  SelectLayerRow(drawingIndex);
+  v->SetLayersCurrent(drawingIndex);
+  layers.MarkChanged();
+  v->Modified = false;
+  EnableLayerButtons();
+  setWindowTitle(CaptionFor(AFileName));
+}
+
+void TForm1::Open1Click() {
+  const QString path = TheDialogs().OpenFileName(this, "Open", QString(), OpenFilter());
+  if (path.isEmpty()) return;
+  StartX = -1;
+  StartY = -1;
+  if (!QFileInfo(path).isFile()) return;
+  HourGlass hourGlass;
+  LoadDocument(path);
+  if (!AMostRecentFiles.contains(path, Qt::CaseInsensitive)) AMostRecentFiles.append(path);
+  const QFileInfo folder(QFileInfo(path).absolutePath());
+  ALastFolder = folder.isDir() ? folder.filePath() : QString();
+  ImageEnView1->Fit();
+  ImageEnView1->Update();
+  UpdateStatusBar();
+}
+
+void TForm1::RecentFileClick(const QString& fileName) {
+  ImageView* v = ImageEnView1;
+  HourGlass hourGlass;
+  IOParams& params = v->Params();
+  const ImageFormat* format = formats::ByFileName(fileName);
+  if (format && format->FileType == formats::kPsd)
+    params.PSD_LoadLayers = params.PSD_ReplaceLayers = true;
+  LoadDocument(fileName);
+  LayerStack& layers = v->Layers();
+  layers[0].PosX = layers[0].PosY = 0;
+  layers[0].VisibleBox = false;
+  layers[0].Selectable = true;
+  params.BMP_HandleTransparency = true;
+  for (int i = 1; i < layers.LayersCount(); ++i) {
+    layers[i].Width = layers[0].Width;
+    layers[i].Height = layers[0].Height;
+    layers[i].VisibleBox = layers[i].Selectable = true;
+  }
+  layers.MarkChanged();
+  v->MouseInteractGeneral = 0;
+  v->SetLayersDrawBox(true);
+  if (Fit1->isChecked()) {
+    v->Fit();
+    TrackBar1->setEnabled(false);
+  } else {
+    v->SetZoom(100);
+    TrackBar1->setEnabled(true);
+    Fit1->setEnabled(true);
+  }
+  if (layers.LayersCount() > 1) v->SetLayersCurrent(1);
+  SelectLayerRow(1);
+  v->Update();
+  UpdateStatusBar();
+}
+
+void TForm1::WriteDocument(const QString& path) {
+  ImageView* v = ImageEnView1;
+  const IOParams& params = v->Params();
+  if (v->LayersCount() < 2) {
+    Write(path, v->Layers()[0].Image, params);
+    return;
+  }
+  LayerStack flat = Flattened(v->Layers(), params);
+  Write(path, flat[0].Image, params);
+  v->Layers() = std::move(flat);
+  v->Layers().SetLayersCurrent(0);
+  v->Layers().MarkChanged();
+  if (IsAlpha32(params)) v->SetEnableAlphaChannel(true);
+  ClearLayerList();
+  WriteLayerRow(0, v->LayersCurrent());
+  EnableLayerButtons();
+  v->Update();
+}
+
+void TForm1::MarkSaved() {
+  ImageView* v = ImageEnView1;
+  v->Modified = false;
+  Save1->setEnabled(v->Modified);
+  SaveAs1->setEnabled(v->Modified);
+  v->Proc().ClearAllUndo();
+  SetUndoEnabled(false);
+}
+
+void TForm1::Save1Click() {
+  if (!QFileInfo(AFileName).isFile()) return;
+  HourGlass hourGlass;
+  WriteDocument(AFileName);
+  MarkSaved();
+}
+
+void TForm1::SaveAs1Click() {
+  const QString name = TheDialogs().SaveFileName(this, "Save As", AFileName, SaveFilter());
+  if (name.isEmpty()) return;
+  ImageView* v = ImageEnView1;
+  IOParams& params = v->Params();
+  if (v->LayersCount() < 2) {
+    SaveOptions options{params.JPEG_Quality, params.PNG_Compression};
+    if (!TheDialogs().SaveOptionsDialog(this, name, options)) return;
+    params.JPEG_Quality = options.JpegQuality;
+    params.PNG_Compression = options.PngCompression;
+  }
+  HourGlass hourGlass;
+  WriteDocument(name);
+  AFileName = name;
+  setWindowTitle(CaptionFor(AFileName));
+  MarkSaved();
+  const QFileInfo file(AFileName);
+  const QFont& canvasFont = font();
+  StatusBar1->SetPanelText(0, FitTextToWidth(true, QDir::toNativeSeparators(file.path() + "/"),
+                                             canvasFont, StatusBar1->PanelWidth(0)));
+  StatusBar1->SetPanelText(
+      1, FitTextToWidth(false, file.fileName(), canvasFont, StatusBar1->PanelWidth(1)));
+}
+
+QString TForm1::FitTextToWidth(bool pathMode, const QString& text, const QFont& font, int width) {
+  const QFontMetrics metrics(font);
+  if (text.isEmpty() || metrics.horizontalAdvance(text) <= width) return text;
+  if (!pathMode) return metrics.elidedText(text, Qt::ElideRight, width);
+  const qsizetype cut = std::max(text.lastIndexOf('/'), text.lastIndexOf('\\'));
+  const QString last = text.mid(cut + 1);
+  const int room = width - metrics.horizontalAdvance(last);
+  if (cut < 0 || room <= metrics.horizontalAdvance(QStringLiteral("…")))
+    return metrics.elidedText(text, Qt::ElideRight, width);
+  return metrics.elidedText(text.left(cut + 1), Qt::ElideMiddle, room) + last;
+}

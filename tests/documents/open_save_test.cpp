@@ -1,0 +1,198 @@
+// Open, Save and Save As through the window, with scripted file dialogs.
+#include <QFile>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QTreeWidget>
+
+#include "platform/controls/errors.h"
+#include "platform/controls/status_bar.h"
+
+#include "platform/io/image_io.h"
+#include "support/form_fixture.h"
+
+namespace {
+
+class OpenSaveTest : public FormTest {
+ protected:
+  QString Path(const QString& name) const { return home() + "/" + name; }
+
+  QString WritePng(const QString& name, const QImage& image) {
+    const QString path = Path(name);
+    EXPECT_TRUE(image.save(path, "png"));
+    return path;
+  }
+
+  // A document of the given layers (bottom first), all of the background's size.
+  void MakeDocument(const std::vector<QImage>& images, int bits, int samples) {
+    LayerStack& layers = view().Layers();
+    layers.LayersClear(clWhite);
+    for (std::size_t i = 0; i < images.size(); ++i) {
+      if (i > 0) layers.LayersAdd(clWhite);
+      layers[static_cast<int>(i)].Image = Bitmap::FromImage(images[i]);
+      layers[static_cast<int>(i)].Width = images[i].width();
+      layers[static_cast<int>(i)].Height = images[i].height();
+    }
+    view().Params().BitsPerSample = bits;
+    view().Params().SamplesPerPixel = samples;
+    layers.MarkChanged();
+  }
+
+  QImage SaveAsAndReadBack(const QString& name) {
+    dialogs().QueueFileName(Path(name));
+    form().SaveAs1Click();
+    return QImage(Path(name)).convertToFormat(QImage::Format_ARGB32);
+  }
+
+  static QImage Filled(QRgb argb) {
+    QImage image(6, 4, QImage::Format_ARGB32);
+    image.fill(argb);
+    return image;
+  }
+};
+
+TEST_F(OpenSaveTest, OpenBuildsTheTwoLayerDocumentFromTheFile) {
+  const QString path = WritePng("picture.png", Filled(qRgba(10, 20, 30, 128)));
+  dialogs().QueueFileName(path);
+  form().Open1Click();
+  ASSERT_EQ(view().LayersCount(), 2);
+  EXPECT_EQ(view().Layers()[0].Name, "Background");
+  EXPECT_EQ(view().Layers()[0].Image.Pixel(3, 2), qRgba(10, 20, 30, 128));
+  EXPECT_EQ(view().Layers()[1].Name, "Drawing Layer 2");
+  EXPECT_EQ(view().Layers()[1].Image.Alpha(0, 0), 0);
+  EXPECT_EQ(view().LayersCurrent(), 1);
+  EXPECT_EQ(form().AFileName, path);
+  EXPECT_EQ(form().windowTitle(), form().CaptionFor(path));
+  EXPECT_EQ(view().Params().FileType, 8);
+  EXPECT_EQ(view().Params().BitsPerSample * 10 + view().Params().SamplesPerPixel, 84);
+  EXPECT_TRUE(form().AMostRecentFiles.contains(path));
+  EXPECT_EQ(form().ALastFolder, home());
+}
+
+TEST_F(OpenSaveTest, UnreadableFileLeavesTheDocumentAsItWas) {
+  QFile broken(Path("broken.png"));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("not an image at all");
+  broken.close();
+  const QString name = form().AFileName;
+  const QString caption = form().windowTitle();
+  const QRgb pixel = view().Layers()[0].Image.Pixel(0, 0);
+  const int layers = view().LayersCount();
+  dialogs().QueueFileName(broken.fileName());
+  RunGuarded([&] { form().Open1Click(); });
+  ASSERT_EQ(dialogs().Questions().back().Kind, DialogKind::Error);
+  EXPECT_TRUE(dialogs().LastText().startsWith("Cannot open " + broken.fileName() + ": "));
+  EXPECT_EQ(form().AFileName, name);
+  EXPECT_EQ(form().windowTitle(), caption);
+  EXPECT_EQ(view().LayersCount(), layers);
+  EXPECT_EQ(view().Layers()[0].Image.Pixel(0, 0), pixel);
+  EXPECT_FALSE(form().AMostRecentFiles.contains(broken.fileName()));
+}
+
+TEST_F(OpenSaveTest, ThirtyTwoBitFlattenMergesLowestFirstAndKeysAnOpaqueCorner) {
+  QImage background = Filled(qRgba(0, 0, 255, 255));
+  QImage middle = Filled(qRgba(0, 0, 0, 0));
+  middle.setPixel(1, 1, qRgba(255, 0, 0, 255));
+  QImage top = Filled(qRgba(0, 0, 0, 0));
+  top.setPixel(1, 1, qRgba(0, 255, 0, 255));  // over the red: the lowest is merged first
+  top.setPixel(2, 1, qRgba(0, 255, 0, 128));
+  MakeDocument({background, middle, top}, 8, 4);
+  const QImage saved = SaveAsAndReadBack("flat.png");
+  ASSERT_FALSE(saved.isNull());
+  EXPECT_EQ(saved.pixel(1, 1), qRgba(0, 255, 0, 255));
+  EXPECT_EQ(qAlpha(saved.pixel(2, 1)), 255);
+  EXPECT_NEAR(qGreen(saved.pixel(2, 1)), 128, 1);
+  EXPECT_EQ(qAlpha(saved.pixel(0, 3)), 0);  // the blue of the corner became transparent
+  EXPECT_EQ(qAlpha(saved.pixel(5, 0)), 0);
+  EXPECT_EQ(view().LayersCount(), 1);
+  EXPECT_EQ(form().ListView1->topLevelItemCount(), 1);
+}
+
+TEST_F(OpenSaveTest, TransparentCornerIsNotKeyedAndRealAlphaSurvives) {
+  QImage background = Filled(qRgba(0, 0, 255, 255));
+  background.setPixel(0, 3, qRgba(0, 0, 255, 0));
+  QImage drawing = Filled(qRgba(0, 0, 0, 0));
+  drawing.setPixel(4, 1, qRgba(200, 0, 0, 90));
+  MakeDocument({background, drawing}, 8, 4);
+  const QImage saved = SaveAsAndReadBack("corner.png");
+  EXPECT_EQ(saved.pixel(5, 0), qRgba(0, 0, 255, 255));
+  EXPECT_EQ(qAlpha(saved.pixel(0, 3)), 0);
+  EXPECT_EQ(qAlpha(saved.pixel(4, 1)), 255);
+  EXPECT_GT(qRed(saved.pixel(4, 1)), 60);
+}
+
+TEST_F(OpenSaveTest, TwentyFourBitFlattenIsOpaque) {
+  QImage drawing = Filled(qRgba(0, 0, 0, 0));
+  drawing.setPixel(2, 2, qRgba(255, 255, 0, 255));
+  MakeDocument({Filled(qRgba(9, 9, 9, 255)), drawing}, 8, 3);
+  const QImage saved = SaveAsAndReadBack("flat24.png");
+  EXPECT_FALSE(saved.hasAlphaChannel() && qAlpha(saved.pixel(0, 3)) != 255);
+  EXPECT_EQ(saved.pixel(2, 2), qRgb(255, 255, 0));
+  EXPECT_EQ(saved.pixel(0, 3), qRgb(9, 9, 9));
+}
+
+TEST_F(OpenSaveTest, FailedSaveAsKeepsNameCaptionUndoAndLayers) {
+  MakeDocument({Filled(qRgba(1, 2, 3, 255)), Filled(qRgba(0, 0, 0, 0))}, 8, 4);
+  form().RecordUndo("Draw ");
+  view().Modified = true;
+  const QString name = form().AFileName;
+  const QString caption = form().windowTitle();
+  dialogs().QueueFileName("/proc/tarnwick-cannot-write.png");
+  RunGuarded([&] { form().SaveAs1Click(); });
+  ASSERT_EQ(dialogs().Questions().back().Kind, DialogKind::Error);
+  EXPECT_TRUE(dialogs().LastText().contains("/proc/tarnwick-cannot-write.png: "));
+  EXPECT_EQ(form().AFileName, name);
+  EXPECT_EQ(form().windowTitle(), caption);
+  EXPECT_EQ(view().Proc().UndoCount(), 1);
+  EXPECT_TRUE(view().Modified);
+  EXPECT_EQ(view().LayersCount(), 2);
+}
+
+TEST_F(OpenSaveTest, CancelledSaveOptionsChangeNothing) {
+  MakeDocument({Filled(qRgba(1, 2, 3, 255))}, 8, 3);
+  form().RecordUndo("Draw ");
+  const QString name = form().AFileName;
+  dialogs().QueueFileName(Path("single.jpg"));
+  dialogs().QueueSaveOptions(std::nullopt);
+  form().SaveAs1Click();
+  EXPECT_FALSE(QFile::exists(Path("single.jpg")));
+  EXPECT_EQ(form().AFileName, name);
+  EXPECT_EQ(view().Proc().UndoCount(), 1);
+}
+
+TEST_F(OpenSaveTest, SaveAsThenSaveWriteAndEmptyTheUndoStack) {
+  MakeDocument({Filled(qRgba(1, 2, 3, 255))}, 8, 3);
+  SaveOptions options;
+  options.JpegQuality = 90;
+  dialogs().QueueFileName(Path("single.jpg"));
+  dialogs().QueueSaveOptions(options);
+  form().SaveAs1Click();
+  ASSERT_TRUE(QFile::exists(Path("single.jpg")));
+  EXPECT_EQ(form().AFileName, Path("single.jpg"));
+  EXPECT_EQ(view().Params().JPEG_Quality, 90);
+  EXPECT_EQ(form().StatusBar1->PanelText(1), "single.jpg");
+  form().RecordUndo("Draw ");
+  view().Modified = true;
+  QFile::remove(Path("single.jpg"));
+  QFile(Path("single.jpg")).open(QIODevice::WriteOnly);
+  form().Save1Click();
+  EXPECT_FALSE(view().Modified);
+  EXPECT_EQ(view().Proc().UndoCount(), 0);
+  EXPECT_EQ(QImage(Path("single.jpg")).size(), QSize(6, 4));
+}
+
+TEST(FitTextToWidth, ShortensTheEndOrTheMiddleOfAPath) {
+  const QFont font("DejaVu Sans", 9);
+  const QFontMetrics metrics(font);
+  const QString path = "/home/someone/a/rather/long/folder/name/for/pictures/holiday.png";
+  const int width = metrics.horizontalAdvance("holiday.png") + 60;
+  const QString end = TForm1::FitTextToWidth(false, path, font, width);
+  const QString middle = TForm1::FitTextToWidth(true, path, font, width);
+  EXPECT_TRUE(end.startsWith("/home") && end.endsWith("…")) << end.toStdString();
+  EXPECT_TRUE(middle.contains("…") && middle.endsWith("/holiday.png")) << middle.toStdString();
+  for (const QString& text : {end, middle}) EXPECT_LE(metrics.horizontalAdvance(text), width);
+  EXPECT_EQ(TForm1::FitTextToWidth(true, "short", font, 500), "short");
+  EXPECT_EQ(TForm1::FitTextToWidth(false, "", font, 0), "");
+}
+
+}  // namespace
