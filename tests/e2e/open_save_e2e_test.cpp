@@ -1,0 +1,92 @@
+// Open an image through the real file dialog, draw on it, Save As a PNG through the real
+// dialog, and read the written file back with ImageMagick rather than our own decoder.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QThread>
+
+#include "x11_session.h"
+
+namespace {
+constexpr QRgb kBlue = 0xFF0000FF;
+
+void TypeIntoDialog(X11Session& x, const QString& text) {
+  QThread::msleep(800);  // the dialog maps and takes the focus
+  x.Xdotool({"key", "ctrl+a"});
+  x.Xdotool({"type", "--delay", "5", text});
+  x.Xdotool({"key", "Return"});
+}
+
+void FileMenu(X11Session& x, const QString& mnemonic) {
+  x.Xdotool({"windowfocus", "--sync", x.WindowId()});
+  x.Xdotool({"key", "alt+f"});
+  QThread::msleep(300);
+  x.Xdotool({"key", mnemonic});
+}
+}  // namespace
+
+TEST(OpenSaveEndToEnd, OpenDrawAndSaveAsThroughTheRealDialogs) {
+  X11Session x;
+  ASSERT_TRUE(x.Started()) << "Xvfb did not start";
+  const QString input = QDir(x.Home()).filePath("input.png");
+  QImage picture(200, 150, QImage::Format_ARGB32);
+  picture.fill(kBlue);
+  ASSERT_TRUE(picture.save(input));
+  ASSERT_TRUE(x.LaunchProgram()) << "the main window did not appear";
+
+  FileMenu(x, "o");
+  TypeIntoDialog(x, input);
+  ASSERT_TRUE(X11Session::WaitFor(
+      [&] { return x.Xdotool({"getwindowname", x.WindowId()}).endsWith("input.png"); }, 10000))
+      << "the document was not opened";
+
+  // Choose Draw through the view's pop-up menu (its seventh item) and drag across the middle
+  // of the fitted image.
+  x.Xdotool({"windowfocus", "--sync", x.WindowId()});
+  x.Xdotool({"mousemove", "--window", x.WindowId(), "330", "400"});
+  x.Xdotool({"click", "3"});
+  QThread::msleep(300);
+  for (int i = 0; i < 7; ++i) x.Xdotool({"key", "Down"});
+  x.Xdotool({"key", "Return"});
+  QThread::msleep(300);
+  x.Xdotool({"mousedown", "1"});
+  for (int step = 0; step <= 20; ++step) {
+    x.Xdotool({"mousemove", "--window", x.WindowId(), QString::number(230 + step * 10), "400"});
+  }
+  x.Xdotool({"mouseup", "1"});
+
+  const QString output = QDir(x.Home()).filePath("drawn.png");
+  FileMenu(x, "a");
+  TypeIntoDialog(x, output);
+  QThread::msleep(800);
+  x.Xdotool({"key", "Return"});  // accept the save options
+  ASSERT_TRUE(X11Session::WaitFor([&] { return QFileInfo(output).size() > 0; }, 10000))
+      << "nothing was written";
+
+  const QString readBack = QDir(x.Home()).filePath("read_back.ppm");
+  int status = -1;
+  x.Run("convert", {output, readBack}, &status);
+  ASSERT_EQ(status, 0);
+  const QImage saved(readBack);
+  ASSERT_EQ(saved.size(), QSize(200, 150));
+  EXPECT_EQ(saved.pixel(0, 0), kBlue);
+  EXPECT_EQ(saved.pixel(199, 149), kBlue);
+  // The 32-bit save keys the bottom-left colour: the untouched blue becomes transparent while
+  // the white stroke stays opaque.
+  const QString alphaFile = QDir(x.Home()).filePath("alpha.pgm");
+  x.Run("convert", {output, "-alpha", "extract", alphaFile}, &status);
+  ASSERT_EQ(status, 0);
+  const QImage alpha(alphaFile);
+  ASSERT_EQ(alpha.size(), QSize(200, 150));
+  EXPECT_EQ(qGray(alpha.pixel(0, 0)), 0);
+  int opaqueWhite = 0;
+  for (int px = 0; px < saved.width(); ++px) {
+    opaqueWhite += saved.pixel(px, 75) == 0xFFFFFFFF && qGray(alpha.pixel(px, 75)) == 255;
+  }
+  EXPECT_GT(opaqueWhite, 20) << "the stroke across the middle row is missing";
+
+  FileMenu(x, "x");
+  EXPECT_EQ(x.WaitForExit(15000), 0);
+}
