@@ -191,11 +191,11 @@ void BuildBrushGroup(TForm1& f, QWidget* page) {
   f.BrushSize1 = NewEdit(f.BrushGroup1, 60, kRowC, 10, "Brush size");
   f.UpDown6 = NewUpDown(f.BrushSize1, 1, 255, 5);
   f.TrackBarPenSize1 =
-      NewTrackBar(f.BrushGroup1, 125, kRowC, 205, 1, 255, 10, 10, "Brush size slider");
+      NewTrackBar(f.BrushGroup1, 125, kRowC, 190, 1, 255, 10, 10, "Brush size slider");
   f.PenType1 = new RadioGroup("Shape", f.BrushGroup1);
   f.PenType1->SetItems({"Round", "Square"}, 2);
   f.PenType1->SetItemIndex(0);
-  f.PenType1->setGeometry(336, kRowC - 6, 150, 46);
+  f.PenType1->setGeometry(322, kRowC - 6, 164, 46);
 }
 
 void BuildFillGroup(TForm1& f, QWidget* page) {
