@@ -6,6 +6,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -429,6 +430,7 @@ void TForm1::FormShow() {
   UpdateStatusBar();
   QMetaObject::invokeMethod(this, [this] { RunGuarded([this] { WMRefreshUndo(); }); },
                             Qt::QueuedConnection);
+  MarkDocumentBuilt();
 }
 
 void TForm1::AddDrawingLayer() {
@@ -481,3 +483,11 @@ void TForm1::CreateBlankDocument() {
 void TForm1::FormDestroy() { SaveSettings(AIniFilename); }
 
 void TForm1::Close1Click() { close(); }
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  // Stays open unless the question lets the close go on, also when saving raises an error.
+  event->ignore();
+  RunGuarded([&] {
+    if (QuerySaveChanges()) event->accept();
+  });
+}

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -339,9 +340,20 @@ class TForm1 : public QMainWindow {
   // Shortens text to width pixels in font: the end elided, or in path mode the middle, keeping
   // the last path element whole. Text that fits is returned unchanged.
   static QString FitTextToWidth(bool pathMode, const QString& text, const QFont& font, int width);
+  // Unsaved changes: anything written to the layers since the document was built (start-up,
+  // New, Open, the recent-file open) or last saved, told apart by the layers' content version.
+  bool HasUnsavedChanges() const;
+  // Takes the document as it is now as built or saved.
+  void MarkDocumentBuilt();
+  // Before a command discards the document: with unsaved changes, asks "Save changes to
+  // <file name>?" with Yes, No and Cancel. False when the command must stop: Cancel, or Yes
+  // with a save that was cancelled (a save that fails raises its error).
+  bool QuerySaveChanges();
+  std::uint64_t ABuiltContentVersion = 0;
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildWindow();

@@ -117,6 +117,7 @@ void TForm1::LoadDocument(const QString& path) {
 }
 
 void TForm1::Open1Click() {
+  if (!QuerySaveChanges()) return;
   const QString path = TheDialogs().OpenFileName(this, "Open", QString(), OpenFilter());
   if (path.isEmpty()) return;
   StartX = -1;
@@ -130,9 +131,11 @@ void TForm1::Open1Click() {
   ImageEnView1->Fit();
   ImageEnView1->Update();
   UpdateStatusBar();
+  MarkDocumentBuilt();
 }
 
 void TForm1::RecentFileClick(const QString& fileName) {
+  if (!QFileInfo(fileName).isFile() || !QuerySaveChanges()) return;
   ImageView* v = ImageEnView1;
   HourGlass hourGlass;
   IOParams& params = v->Params();
@@ -165,6 +168,7 @@ void TForm1::RecentFileClick(const QString& fileName) {
   SelectLayerRow(1);
   v->Update();
   UpdateStatusBar();
+  MarkDocumentBuilt();
 }
 
 void TForm1::WriteDocument(const QString& path) {
@@ -193,6 +197,7 @@ void TForm1::MarkSaved() {
   SaveAs1->setEnabled(v->Modified);
   v->Proc().ClearAllUndo();
   SetUndoEnabled(false);
+  MarkDocumentBuilt();
 }
 
 void TForm1::Save1Click() {

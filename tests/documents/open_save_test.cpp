@@ -3,12 +3,15 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
+#include <QPushButton>
+#include <QSlider>
 #include <QTreeWidget>
 
 #include "platform/controls/errors.h"
 #include "platform/controls/status_bar.h"
 
 #include "platform/io/image_io.h"
+#include "platform/system/cursors.h"
 #include "support/form_fixture.h"
 
 namespace {
@@ -180,6 +183,117 @@ TEST_F(OpenSaveTest, SaveAsThenSaveWriteAndEmptyTheUndoStack) {
   EXPECT_EQ(view().Proc().UndoCount(), 0);
   EXPECT_EQ(QImage(Path("single.jpg")).size(), QSize(6, 4));
 }
+
+TEST_F(OpenSaveTest, RecentFileOpenBuildsTheTwoLayerDocumentAndFollowsTheFitToggle) {
+  const QString path = WritePng("recent.png", Filled(qRgba(40, 50, 60, 255)));
+  for (const bool fit : {false, true}) {
+    form().Fit1->setChecked(fit);
+    form().RecentFileClick(path);
+    ASSERT_EQ(view().LayersCount(), 2);
+    const Layer& background = view().Layers()[0];
+    const Layer& drawing = view().Layers()[1];
+    EXPECT_EQ(background.Name, "Background");
+    EXPECT_EQ(background.Image.Pixel(5, 3), qRgba(40, 50, 60, 255));
+    EXPECT_FALSE(background.VisibleBox);
+    EXPECT_EQ(drawing.Name, "Drawing Layer 2");
+    EXPECT_EQ(drawing.Image.Alpha(5, 3), 0);
+    EXPECT_EQ(QSize(drawing.Width, drawing.Height), QSize(6, 4));
+    EXPECT_TRUE(drawing.VisibleBox && drawing.Selectable);
+    EXPECT_EQ(view().LayersCurrent(), 1);
+    EXPECT_EQ(form().ListView1->currentItem(), form().ListView1->topLevelItem(1));
+    EXPECT_EQ(form().AFileName, path);
+    EXPECT_EQ(form().windowTitle(), form().CaptionFor(path));
+    EXPECT_TRUE(view().Params().BMP_HandleTransparency);
+    EXPECT_EQ(form().TrackBar1->isEnabled(), !fit) << "fit " << fit;
+    EXPECT_EQ(view().Zoom() == 100, !fit) << "fit " << fit;
+    EXPECT_EQ(ScreenCursor(), crDefault);
+  }
+  EXPECT_EQ(dialogs().Count(), 0);
+}
+
+TEST_F(OpenSaveTest, RecentFileThatIsGoneOrUnreadableChangesNothing) {
+  QFile broken(Path("broken.png"));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("not an image at all");
+  broken.close();
+  struct Case {
+    QString path;
+    bool reported;
+  };
+  for (const Case& c : {Case{Path("gone.png"), false}, Case{broken.fileName(), true}}) {
+    const QString name = form().AFileName;
+    const QString caption = form().windowTitle();
+    const QRgb pixel = view().Layers()[0].Image.Pixel(0, 0);
+    const int layers = view().LayersCount();
+    const int rows = form().ListView1->topLevelItemCount();
+    const int asked = dialogs().Count();
+    RunGuarded([&] { form().RecentFileClick(c.path); });
+    if (c.reported) {
+      ASSERT_EQ(dialogs().Count(), asked + 1);
+      EXPECT_EQ(dialogs().Questions().back().Kind, DialogKind::Error);
+      EXPECT_TRUE(dialogs().LastText().startsWith("Cannot open " + c.path + ": "));
+    } else {
+      EXPECT_EQ(dialogs().Count(), asked) << "a file that is gone is passed over silently";
+    }
+    EXPECT_EQ(form().AFileName, name);
+    EXPECT_EQ(form().windowTitle(), caption);
+    EXPECT_EQ(view().LayersCount(), layers);
+    EXPECT_EQ(view().Layers()[0].Image.Pixel(0, 0), pixel);
+    EXPECT_EQ(form().ListView1->topLevelItemCount(), rows);
+    EXPECT_EQ(ScreenCursor(), crDefault);
+  }
+}
+
+// The layer names, positions and sizes are those stored in the files (readable with any PSD
+// reader); the background keeps the document's own name.
+struct PsdCase {
+  const char* file;
+  bool byRecentOpen;  // else Open with the PSD layer switches already on
+  QStringList names;
+  QRect secondLayer;  // position and bitmap size of layer 1 when it comes from the file
+};
+
+void PrintTo(const PsdCase& c, std::ostream* os) {
+  *os << c.file << (c.byRecentOpen ? " by the recent-file open" : " by Open");
+}
+
+class PsdLayersTest : public OpenSaveTest, public ::testing::WithParamInterface<PsdCase> {};
+
+TEST_P(PsdLayersTest, TheFilesLayersReplaceTheDocumentsOwn) {
+  const PsdCase c = GetParam();
+  const QString path = QString(TARNWICK_TESTDATA) + "/psd/" + c.file;
+  IOParams& params = view().Params();
+  if (c.byRecentOpen) {
+    form().RecentFileClick(path);
+  } else {
+    params.PSD_LoadLayers = params.PSD_ReplaceLayers = true;
+    dialogs().QueueFileName(path);
+    form().Open1Click();
+  }
+  EXPECT_TRUE(params.PSD_LoadLayers && params.PSD_ReplaceLayers);
+  QStringList names;
+  for (int i = 0; i < view().LayersCount(); ++i) names << view().Layers()[i].Name;
+  EXPECT_EQ(names, c.names);
+  EXPECT_EQ(form().ListView1->topLevelItemCount(), c.names.size());
+  EXPECT_EQ(view().LayersCurrent(), c.byRecentOpen ? 1 : c.names.size() - 1);
+  if (c.secondLayer.isEmpty()) return;
+  const Layer& second = view().Layers()[1];
+  EXPECT_EQ(QRect(second.PosX, second.PosY, second.Image.Width(), second.Image.Height()),
+            c.secondLayer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PsdLayersTest,
+    ::testing::Values(
+        PsdCase{
+            "2layers.psd", true, {"Background", "Слой", "Drawing Layer 3"}, QRect(8, 4, 85, 46)},
+        PsdCase{
+            "2layers.psd", false, {"Background", "Слой", "Drawing Layer 3"}, QRect(8, 4, 85, 46)},
+        PsdCase{"1layer.psd", true, {"Background", "Drawing Layer 2"}, QRect()}),
+    [](const ::testing::TestParamInfo<PsdCase>& row) {
+      return QString(row.param.file).section('.', 0, 0).toStdString() +
+             (row.param.byRecentOpen ? "_recent" : "_open");
+    });
 
 TEST(FitTextToWidth, ShortensTheEndOrTheMiddleOfAPath) {
   const QFont font("DejaVu Sans", 9);

@@ -1,14 +1,15 @@
 // The real program in a real X server: the window appears with its caption, a drag with the
-// Draw tool changes the pixels under the drag and nowhere else, and Exit ends the process.
+// Draw tool changes the pixels under the drag and nowhere else, and Exit asks about the unsaved
+// drawing before it ends the process.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLineF>
-#include <QThread>
 
-#include "x11_session.h"
+#include "e2e_steps.h"
 
 namespace {
 // The drag, in window coordinates, well inside the image view (left of the 537-pixel page
@@ -20,13 +21,15 @@ constexpr int kBrushRadius = 10;
 double DistanceToDrag(const QPoint& p) {
   const QLineF drag(kDragFrom, kDragTo);
   const QPointF d = drag.p2() - drag.p1();
-  const double t = std::clamp(QPointF::dotProduct(p - drag.p1(), d) / QPointF::dotProduct(d, d), 0.0, 1.0);
+  const double t =
+      std::clamp(QPointF::dotProduct(p - drag.p1(), d) / QPointF::dotProduct(d, d), 0.0, 1.0);
   return QLineF(p, drag.p1() + t * d).length();
 }
 
 void Drag(X11Session& x) {
   const QString w = x.WindowId();
-  x.Xdotool({"mousemove", "--window", w, QString::number(kDragFrom.x()), QString::number(kDragFrom.y())});
+  x.Xdotool(
+      {"mousemove", "--window", w, QString::number(kDragFrom.x()), QString::number(kDragFrom.y())});
   x.Xdotool({"mousedown", "1"});
   constexpr int kSteps = 40;
   for (int i = 1; i <= kSteps; ++i) {
@@ -36,19 +39,9 @@ void Drag(X11Session& x) {
   x.Xdotool({"mouseup", "1"});
 }
 
-// Chooses Draw through the view's pop-up menu with the keyboard: it is the seventh item.
-void ChooseDraw(X11Session& x) {
-  const QString w = x.WindowId();
-  x.Xdotool({"mousemove", "--window", w, "600", "600"});
-  x.Xdotool({"click", "3"});
-  QThread::msleep(300);
-  for (int i = 0; i < 7; ++i) x.Xdotool({"key", "Down"});
-  x.Xdotool({"key", "Return"});
-  QThread::msleep(300);
-}
 }  // namespace
 
-TEST(DrawingEndToEnd, DragWithDrawChangesOnlyThePixelsUnderTheDragAndExitEndsTheProgram) {
+TEST(DrawingEndToEnd, DragWithDrawChangesOnlyThePixelsUnderTheDragAndExitAsksFirst) {
   X11Session x;
   ASSERT_TRUE(x.Started()) << "Xvfb did not start";
   ASSERT_TRUE(x.LaunchProgram()) << "the main window did not appear";
@@ -57,16 +50,18 @@ TEST(DrawingEndToEnd, DragWithDrawChangesOnlyThePixelsUnderTheDragAndExitEndsThe
   EXPECT_EQ(x.Xdotool({"getwindowname", x.WindowId()}), expectedCaption);
   x.Xdotool({"windowfocus", "--sync", x.WindowId()});
 
-  ChooseDraw(x);
-  // Move the pointer away from the drag before grabbing, so nothing but the drawing differs.
-  x.Xdotool({"mousemove", "--window", x.WindowId(), "600", "600"});
-  QThread::msleep(200);
+  ASSERT_TRUE(ChooseDrawFromPopup(x, 600, 600));
   const QImage before = x.Grab();
   ASSERT_FALSE(before.isNull());
   Drag(x);
   x.Xdotool({"mousemove", "--window", x.WindowId(), "600", "600"});
   QImage after;
-  ASSERT_TRUE(X11Session::WaitFor([&] { after = x.Grab(); return after != before; }, 5000))
+  ASSERT_TRUE(X11Session::WaitFor(
+      [&] {
+        after = x.Grab();
+        return after != before;
+      },
+      5000))
       << "nothing changed on screen";
 
   int changedNearDrag = 0;
@@ -75,15 +70,19 @@ TEST(DrawingEndToEnd, DragWithDrawChangesOnlyThePixelsUnderTheDragAndExitEndsThe
   for (int yy = view.top(); yy <= view.bottom(); ++yy) {
     for (int xx = view.left(); xx <= view.right(); ++xx) {
       if (before.pixel(xx, yy) == after.pixel(xx, yy)) continue;
-      if (DistanceToDrag({xx, yy}) <= kBrushRadius + 2) ++changedNearDrag;
-      else ++changedElsewhere;
+      if (DistanceToDrag({xx, yy}) <= kBrushRadius + 2)
+        ++changedNearDrag;
+      else
+        ++changedElsewhere;
     }
   }
   EXPECT_GT(changedNearDrag, 500);
   EXPECT_EQ(changedElsewhere, 0);
 
-  x.Xdotool({"key", "alt+f"});
-  QThread::msleep(300);
-  x.Xdotool({"key", "x"});
+  // The drawing is unsaved, so Exit asks first; No ends the program without saving.
+  ASSERT_TRUE(ChooseFromFileMenu(x, "x"));
+  ASSERT_TRUE(x.WaitForFocus("Tarnwick")) << "Exit did not ask about the unsaved drawing";
+  x.Xdotool({"key", "alt+n"});
   EXPECT_EQ(x.WaitForExit(15000), 0);
+  EXPECT_FALSE(QFileInfo::exists(QDir(x.Home()).filePath("Documents/untitled.png")));
 }

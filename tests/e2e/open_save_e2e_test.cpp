@@ -5,26 +5,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QThread>
 
-#include "x11_session.h"
+#include "e2e_steps.h"
 
 namespace {
 constexpr QRgb kBlue = 0xFF0000FF;
 
-void TypeIntoDialog(X11Session& x, const QString& text) {
-  QThread::msleep(800);  // the dialog maps and takes the focus
-  x.Xdotool({"key", "ctrl+a"});
-  x.Xdotool({"type", "--delay", "5", text});
-  x.Xdotool({"key", "Return"});
-}
-
-void FileMenu(X11Session& x, const QString& mnemonic) {
-  x.Xdotool({"windowfocus", "--sync", x.WindowId()});
-  x.Xdotool({"key", "alt+f"});
-  QThread::msleep(300);
-  x.Xdotool({"key", mnemonic});
-}
 }  // namespace
 
 TEST(OpenSaveEndToEnd, OpenDrawAndSaveAsThroughTheRealDialogs) {
@@ -36,21 +22,18 @@ TEST(OpenSaveEndToEnd, OpenDrawAndSaveAsThroughTheRealDialogs) {
   ASSERT_TRUE(picture.save(input));
   ASSERT_TRUE(x.LaunchProgram()) << "the main window did not appear";
 
-  FileMenu(x, "o");
-  TypeIntoDialog(x, input);
+  ASSERT_TRUE(ChooseFromFileMenu(x, "o"));
+  ASSERT_TRUE(AnswerDialog(x, "Open", input));
   ASSERT_TRUE(X11Session::WaitFor(
-      [&] { return x.Xdotool({"getwindowname", x.WindowId()}).endsWith("input.png"); }, 10000))
+      [&] {
+        return x.Xdotool({"getwindowname", x.WindowId()}).endsWith("input.png");
+      },
+      10000))
       << "the document was not opened";
 
   // Choose Draw through the view's pop-up menu (its seventh item) and drag across the middle
   // of the fitted image.
-  x.Xdotool({"windowfocus", "--sync", x.WindowId()});
-  x.Xdotool({"mousemove", "--window", x.WindowId(), "330", "400"});
-  x.Xdotool({"click", "3"});
-  QThread::msleep(300);
-  for (int i = 0; i < 7; ++i) x.Xdotool({"key", "Down"});
-  x.Xdotool({"key", "Return"});
-  QThread::msleep(300);
+  ASSERT_TRUE(ChooseDrawFromPopup(x, 330, 400));
   x.Xdotool({"mousedown", "1"});
   for (int step = 0; step <= 20; ++step) {
     x.Xdotool({"mousemove", "--window", x.WindowId(), QString::number(230 + step * 10), "400"});
@@ -58,10 +41,8 @@ TEST(OpenSaveEndToEnd, OpenDrawAndSaveAsThroughTheRealDialogs) {
   x.Xdotool({"mouseup", "1"});
 
   const QString output = QDir(x.Home()).filePath("drawn.png");
-  FileMenu(x, "a");
-  TypeIntoDialog(x, output);
-  QThread::msleep(800);
-  x.Xdotool({"key", "Return"});  // accept the save options
+  ASSERT_TRUE(ChooseFromFileMenu(x, "a"));
+  ASSERT_TRUE(AnswerDialog(x, "Save As", output));
   ASSERT_TRUE(X11Session::WaitFor([&] { return QFileInfo(output).size() > 0; }, 10000))
       << "nothing was written";
 
@@ -87,6 +68,6 @@ TEST(OpenSaveEndToEnd, OpenDrawAndSaveAsThroughTheRealDialogs) {
   }
   EXPECT_GT(opaqueWhite, 20) << "the stroke across the middle row is missing";
 
-  FileMenu(x, "x");
+  ASSERT_TRUE(ChooseFromFileMenu(x, "x"));
   EXPECT_EQ(x.WaitForExit(15000), 0);
 }

@@ -64,7 +64,8 @@ bool X11Session::LaunchProgram() {
   if (!program_.waitForStarted(kStartTimeoutMs)) return false;
   return WaitFor(
       [this] {
-        window_ = Run("xdotool", {"search", "--onlyvisible", "--name", kCaption}).section('\n', 0, 0);
+        window_ =
+            Run("xdotool", {"search", "--onlyvisible", "--name", kCaption}).section('\n', 0, 0);
         return !window_.isEmpty();
       },
       kStartTimeoutMs);
@@ -79,4 +80,22 @@ QImage X11Session::Grab() {
 int X11Session::WaitForExit(int milliseconds) {
   if (!program_.waitForFinished(milliseconds)) return -1;
   return program_.exitStatus() == QProcess::NormalExit ? program_.exitCode() : -1;
+}
+
+int X11Session::VisibleWindowCount() {
+  const QString pid = QString::number(program_.processId());
+  const QString ids = Run("xdotool", {"search", "--onlyvisible", "--pid", pid});
+  return ids.isEmpty() ? 0 : int(ids.count('\n')) + 1;
+}
+
+bool X11Session::WaitForWindowCount(int count, int milliseconds) {
+  return WaitFor([&] { return VisibleWindowCount() == count; }, milliseconds);
+}
+
+bool X11Session::WaitForFocus(const QString& title, int milliseconds) {
+  return WaitFor(
+      [&] {
+        return Run("xdotool", {"getwindowfocus", "getwindowname"}) == title;
+      },
+      milliseconds);
 }

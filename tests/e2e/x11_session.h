@@ -24,6 +24,11 @@ class X11Session {
   QImage Grab();
   // Waits until the program ends; returns its exit code, or -1 when it did not end in time.
   int WaitForExit(int milliseconds);
+  // The program's visible windows (its main window, open menus and dialogs).
+  int VisibleWindowCount();
+  bool WaitForWindowCount(int count, int milliseconds = 5000);
+  // Waits until the window with the keyboard focus has this title.
+  bool WaitForFocus(const QString& title, int milliseconds = 5000);
   // Waits until condition holds, polling; false when it did not hold in time.
   static bool WaitFor(const std::function<bool()>& condition, int milliseconds);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -33,6 +34,8 @@ int AnchorOffset(Bitmap::Anchor anchor, int oldSize, int newSize) {
   }
   return 0;
 }
+
+std::atomic<std::uint64_t> lastVersion{0};
 }  // namespace
 
 struct Bitmap::Tile {
@@ -74,7 +77,12 @@ const Bitmap::Tile* Bitmap::tileAt(int tx, int ty) const {
   return sharedTileAt(tx, ty).get();
 }
 
+void Bitmap::touch() {
+  version_ = lastVersion.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 Bitmap::TilePtr& Bitmap::tileSlot(int tx, int ty) {
+  touch();
   if (grid_.use_count() > 1) grid_ = std::make_shared<Grid>(*grid_);
   BlockPtr& block = (*grid_)[(ty / kBlockTiles) * blocksX() + tx / kBlockTiles];
   if (block.use_count() > 1) block = std::make_shared<Block>(*block);
@@ -92,6 +100,7 @@ QRect Bitmap::tileRect(int tx, int ty) const {
 }
 
 void Bitmap::fillUniform(QRgb argb) {
+  touch();
   auto tile = std::make_shared<Tile>();
   tile->pixels.fill(argb);
   auto block = std::make_shared<Block>();
@@ -151,6 +160,7 @@ void Bitmap::switchAlphaOn() {
 
 void Bitmap::SetHasAlphaChannel(bool on) {
   if (on) {
+    if (!has_alpha_) touch();
     has_alpha_ = true;
     return;
   }
@@ -253,6 +263,27 @@ void Bitmap::WriteAlphaRegion(const QPoint& topLeft, const QImage& grey) {
   });
 }
 
+void Bitmap::WriteRows(int top, const QImage& rows) {
+  const bool opaque = rows.format() == QImage::Format_RGB32;
+  const QImage argb = opaque ? rows : rows.convertToFormat(QImage::Format_ARGB32);
+  const QRect target = QRect(QPoint(0, top), argb.size()) & Rect();
+  if (target.isEmpty()) return;
+  if (!opaque) switchAlphaOn();
+  for (int ty = target.top() / kTileSize; ty <= target.bottom() / kTileSize; ++ty) {
+    for (int tx = 0; tx <= target.right() / kTileSize; ++tx) {
+      const QRect span = tileRect(tx, ty) & target;
+      const bool whole = span.width() == kTileSize && span.height() == kTileSize;
+      Tile& tile = whole ? *(tileSlot(tx, ty) = std::make_shared_for_overwrite<Tile>())
+                         : writableTile(tx, ty);
+      for (int y = span.top(); y <= span.bottom(); ++y) {
+        std::memcpy(&tile.pixels[(y % kTileSize) * kTileSize],
+                    argb.constScanLine(y - top) + span.left() * 4, span.width() * sizeof(QRgb));
+      }
+    }
+  }
+  damage_ |= target;
+}
+
 void Bitmap::MapPixels(const std::function<void(QRgb*, int)>& fn, bool changesAlpha) {
   if (IsEmpty()) return;
   if (changesAlpha) switchAlphaOn();
@@ -278,6 +309,7 @@ void Bitmap::MapPixels(const std::function<void(QRgb*, int)>& fn, bool changesAl
     block = mapped->second;
   }
   grid_ = grid;
+  touch();
   damage_ |= Rect();
 }
 
@@ -402,6 +434,7 @@ void Bitmap::RestoreFrom(const Bitmap& snapshot, const QRect& r) {
   if (c == Rect() && snapshot.Rect() == Rect()) {
     damage_ |= areaDifferingFrom(snapshot);
     grid_ = snapshot.grid_;
+    touch();
     has_alpha_ = snapshot.has_alpha_;
     full_ = snapshot.full_;
     return;

@@ -59,6 +59,10 @@ class Bitmap {
   void WriteRegion(const QPoint& topLeft, const QImage& image);
   void WriteColorRegion(const QPoint& topLeft, const QImage& image);
   void WriteAlphaRegion(const QPoint& topLeft, const QImage& grey);
+  // Rows for decoders: like WriteRegion at (0, top), but tiles the rows cover entirely get new
+  // storage instead of a copy of what they held, so that a bitmap filled band by band copies
+  // each pixel once. Format_RGB32 rows are opaque and leave the alpha channel switch as it is.
+  void WriteRows(int top, const QImage& rows);
 
   // Fills of the whole bitmap, or of the part of r inside it. Whole-bitmap fills share one
   // tile among all positions, so they cost almost nothing in time and memory.
@@ -89,6 +93,12 @@ class Bitmap {
   // a time and must treat each pixel alone, because a tile shared by many positions is passed
   // once. With changesAlpha the alpha channel is switched on first.
   void MapPixels(const std::function<void(QRgb* pixels, int count)>& fn, bool changesAlpha);
+
+  // Changes with every write (pixels, fills, restores, resizes, the alpha switch), so that a
+  // caller can tell cheaply whether the content may differ from an earlier moment. Numbers
+  // come from one counter for the whole process: a bitmap assigned from another never takes a
+  // number it once had for other content, and a copy keeps its source's number until written.
+  std::uint64_t Version() const { return version_; }
 
   // The bitmap area written since the last call (bounding rectangle), for repaints.
   QRect TakeDamage();
@@ -128,6 +138,7 @@ class Bitmap {
   template <class Fn>
   void forEachWritableSpan(const QRect& r, Fn fn);
   void switchAlphaOn();
+  void touch();  // takes the next version number
 
   int width_ = 0;
   int height_ = 0;
@@ -135,4 +146,5 @@ class Bitmap {
   bool full_ = true;
   std::shared_ptr<Grid> grid_;
   QRect damage_;
+  std::uint64_t version_ = 0;
 };

@@ -29,6 +29,14 @@ QRgb Over(QRgb src, QRgb dst) {
                mix(qBlue(src), qBlue(dst)), (alpha255 + 127) / 255);
 }
 
+// Folds value into seed with the splitmix64 finaliser, so that every input and its order count.
+std::uint64_t Mix(std::uint64_t seed, std::uint64_t value) {
+  std::uint64_t z = seed * 0x9E3779B97F4A7C15ull + value;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
 int DisplaySize(int display, int bitmap) {
   return display > 0 ? display : bitmap;
 }
@@ -156,4 +164,10 @@ void LayerStack::LayersMerge(int lower, int upper, bool keepAlpha) {
   layers_.erase(layers_.begin() + upper);
   current_ = lower > upper ? lower - 1 : lower;
   MarkChanged();
+}
+
+std::uint64_t LayerStack::ContentVersion() const {
+  std::uint64_t hash = Mix(generation_, layers_.size());
+  for (const Layer& layer : layers_) hash = Mix(Mix(hash, layer.Id), layer.Image.Version());
+  return hash;
 }

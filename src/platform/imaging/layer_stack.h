@@ -4,6 +4,7 @@
 // Every structural change (add, remove, clear, merge, reorder, a property change through
 // MarkChanged) bumps Generation(), so that the view can tell when to recomposite everything;
 // pixel changes reach it through each bitmap's damage rectangle instead.
+#include <cstdint>
 #include <vector>
 
 #include "platform/imaging/color.h"
@@ -40,6 +41,10 @@ class LayerStack {
   // Bumped by every structural change; call MarkChanged after changing layer properties.
   unsigned Generation() const { return generation_; }
   void MarkChanged() { ++generation_; }
+  // A hash of Generation() and every layer's Id and bitmap Version(): it changes with every
+  // structural change and every write to a layer's bitmap, so that comparing it with a value
+  // taken earlier tells whether the document has changed since. Costs one step per layer.
+  std::uint64_t ContentVersion() const;
 
  private:
   std::vector<Layer> layers_;

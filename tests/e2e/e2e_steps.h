@@ -1,0 +1,39 @@
+#pragma once
+// User steps shared by the end-to-end tests, each waiting for what it causes on screen.
+#include "x11_session.h"
+
+// Chooses Draw through the view's pop-up menu with the keyboard (it is the seventh item),
+// right-clicking at the window position (x, y).
+inline bool ChooseDrawFromPopup(X11Session& session, int x, int y) {
+  const int windows = session.VisibleWindowCount();
+  session.Xdotool(
+      {"mousemove", "--window", session.WindowId(), QString::number(x), QString::number(y)});
+  session.Xdotool({"click", "3"});
+  if (!session.WaitForWindowCount(windows + 1)) return false;
+  for (int i = 0; i < 7; ++i) session.Xdotool({"key", "Down"});
+  session.Xdotool({"key", "Return"});
+  return session.WaitForWindowCount(windows);
+}
+
+// Opens the File menu and presses the item's mnemonic.
+inline bool ChooseFromFileMenu(X11Session& session, const QString& mnemonic) {
+  session.Xdotool({"windowfocus", "--sync", session.WindowId()});
+  const QString caption = session.Xdotool({"getwindowname", session.WindowId()});
+  if (!session.WaitForFocus(caption)) return false;
+  const int windows = session.VisibleWindowCount();
+  session.Xdotool({"key", "alt+f"});
+  if (!session.WaitForWindowCount(windows + 1)) return false;
+  session.Xdotool({"key", mnemonic});
+  return true;
+}
+
+// Types into the focused field of the dialog titled title and confirms it.
+inline bool AnswerDialog(X11Session& session, const QString& title, const QString& text) {
+  if (!session.WaitForFocus(title)) return false;
+  if (!text.isEmpty()) {
+    session.Xdotool({"key", "ctrl+a"});
+    session.Xdotool({"type", "--delay", "5", text});
+  }
+  session.Xdotool({"key", "Return"});
+  return true;
+}
