@@ -1,5 +1,6 @@
 // Opening and saving large images through ImageIO against Qt's bare codecs on the same file.
-// Each benchmark times both sides in the same iterations and reports their ratio.
+// Each benchmark times both sides in the same iterations and reports the ratio of their
+// fastest runs: other work on a shared machine only ever adds time.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <functional>
+#include <limits>
 
 #include "platform/io/image_io.h"
 
@@ -51,29 +53,35 @@ double Seconds(const std::function<void()>& work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void ReportRatio(benchmark::State& state, double ours, double bare) {
-  state.counters["ratio"] = ours / bare;
-  state.counters["ours_s"] = ours / static_cast<double>(state.iterations());
-  state.counters["bare_s"] = bare / static_cast<double>(state.iterations());
-}
+struct Fastest {
+  double ours = std::numeric_limits<double>::infinity();
+  double bare = std::numeric_limits<double>::infinity();
+
+  void TimeBare(const std::function<void()>& work) { bare = std::min(bare, Seconds(work)); }
+  void TimeOurs(const std::function<void()>& work) { ours = std::min(ours, Seconds(work)); }
+  void Report(benchmark::State& state) const {
+    state.counters["ratio"] = ours / bare;
+    state.counters["ours_s"] = ours;
+    state.counters["bare_s"] = bare;
+  }
+};
 
 void OpenAgainstQImageReader(benchmark::State& state, const char* format) {
   const QString path = Written(format);
   QImageReader::setAllocationLimit(1024);  // as ImageIO does, so that Qt reads the picture
-  double ours = 0;
-  double bare = 0;
+  Fastest fastest;
   for (auto _ : state) {
-    bare += Seconds([&] {
+    fastest.TimeBare([&] {
       QImage image = QImageReader(path).read();
       benchmark::DoNotOptimize(image.constBits());
     });
-    ours += Seconds([&] {
+    fastest.TimeOurs([&] {
       LoadResult result = ImageIO::Load(path, true);
       if (!result.Ok) state.SkipWithError(result.Error.toStdString().c_str());
       benchmark::DoNotOptimize(result.Image.Width());
     });
   }
-  ReportRatio(state, ours, bare);
+  fastest.Report(state);
 }
 
 void BM_OpenJpeg(benchmark::State& state) {
@@ -88,21 +96,20 @@ void BM_SavePng(benchmark::State& state) {
   const QString path = Folder().filePath("saved.png");
   IOParams params;
   params.SamplesPerPixel = 3;
-  double ours = 0;
-  double bare = 0;
+  Fastest fastest;
   for (auto _ : state) {
-    bare += Seconds([&] {
+    fastest.TimeBare([&] {
       QImageWriter writer(Folder().filePath("bare.png"), "png");
       writer.setQuality(100 - (91 * params.PNG_Compression + 8) / 9);  // the same zlib level
       writer.write(Picture());
     });
-    ours += Seconds([&] {
+    fastest.TimeOurs([&] {
       QString error;
       if (!ImageIO::Save(path, bitmap, params, &error))
         state.SkipWithError(error.toStdString().c_str());
     });
   }
-  ReportRatio(state, ours, bare);
+  fastest.Report(state);
 }
 
 // A field of /proc/self/status in kilobytes ("VmRSS", "VmHWM").
@@ -153,7 +160,7 @@ void BM_OpenJpegPeakMemory(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_OpenJpeg)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenPng)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenJpeg)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenPng)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePng)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenJpegPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);

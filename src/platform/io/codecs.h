@@ -1,6 +1,6 @@
 #pragma once
-// The two codec back ends behind ImageIO: Qt's image I/O and Magick++. Internal to
-// platform/io; the Magick++ headers stay inside magick_codec.cpp.
+// The codec back ends behind ImageIO: Qt's image I/O, Magick++, and libjpeg and libpng for
+// the band decoders. Internal to platform/io; the libraries' headers stay in their .cpp files.
 #include <QByteArray>
 #include <QIODevice>
 #include <QImage>
@@ -9,6 +9,7 @@
 #include <QString>
 #include <vector>
 
+#include "platform/imaging/bitmap.h"
 #include "platform/io/format_registry.h"
 #include "platform/io/io_params.h"
 
@@ -20,6 +21,7 @@ struct DecodedLayer {
 
 struct DecodedImage {
   QImage Image;                         // any format; Format_ARGB32 from Magick
+  Bitmap Pixels;                        // instead of Image, from the band decoders
   const ImageFormat* Format = nullptr;  // the format the data turned out to be
   Depth FileDepth = Depth::Rgb24;       // the depth the file was stored in
   std::vector<DecodedLayer> Layers;
@@ -40,6 +42,20 @@ bool Misreads(const QString& path);
 bool Write(QIODevice* device, const QImage& image, const char* format, const IOParams& params,
            QString* error);
 }  // namespace qtcodec
+
+// Decoders straight into DecodedImage::Pixels, one band of tile rows at a time, so that a large
+// file is never held twice. Each takes the files it can and answers NotHandled, before
+// allocating anything, for the rest (CMYK JPEGs; interlaced, palette, keyed or 16-bit PNGs),
+// which Qt's reader then serves. Sizes are checked against ImageIO's limits from the header.
+enum class BandRead { Done, Failed, NotHandled };
+
+namespace jpegcodec {
+BandRead Read(const QString& path, DecodedImage* out, QString* error);
+}  // namespace jpegcodec
+
+namespace pngcodec {
+BandRead Read(const QString& path, DecodedImage* out, QString* error);
+}  // namespace pngcodec
 
 namespace magickcodec {
 // Reads the first image of data with the Magick coder `coder` (the caller then sets Format), or

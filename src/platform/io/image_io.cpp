@@ -81,7 +81,8 @@ LoadResult Loaded(DecodedImage decoded) {
   result.FileType = decoded.Format->FileType;
   result.BitsPerSample = formats::BitsPerSampleOf(decoded.FileDepth);
   result.SamplesPerPixel = formats::SamplesPerPixelOf(decoded.FileDepth);
-  result.Image = ToBitmap(std::move(decoded.Image));
+  result.Image =
+      decoded.Image.isNull() ? std::move(decoded.Pixels) : ToBitmap(std::move(decoded.Image));
   for (DecodedLayer& layer : decoded.Layers)
     result.Layers.push_back(
         {layer.Name, layer.Pos.x(), layer.Pos.y(), ToBitmap(std::move(layer.Image))});

@@ -22,6 +22,7 @@ struct FileHead {
   quint16 U16(int at) const { return qFromLittleEndian<quint16>(bytes.constData() + at); }
   int Byte(int at) const { return static_cast<uchar>(bytes.at(at)); }
   bool IsPng() const { return bytes.size() >= 26 && bytes.startsWith("\x89PNG\r\n\x1a\n"); }
+  bool IsJpeg() const { return bytes.startsWith("\xFF\xD8\xFF"); }
   bool IsGif() const { return bytes.size() >= 13 && bytes.startsWith("GIF8"); }
   bool IsBmp() const { return bytes.size() >= 54 && bytes.startsWith("BM") && U32(14) >= 40; }
   // The size the header claims (PNG and BMP), so that it is checked before Qt's own checks
@@ -126,6 +127,15 @@ int QualityFor(const QByteArray& format, const IOParams& params) {
   return -1;
 }
 
+// JPEG and PNG files, asked for by that name or by content, go to the band decoders first.
+BandRead ReadInBands(const QString& path, const FileHead& head, const char* format,
+                     DecodedImage* out, QString* error) {
+  const QByteArray name(format ? format : "");
+  if (head.IsJpeg() && (name.isEmpty() || name == "jpeg")) return jpegcodec::Read(path, out, error);
+  if (head.IsPng() && (name.isEmpty() || name == "png")) return pngcodec::Read(path, out, error);
+  return BandRead::NotHandled;
+}
+
 // Qt says "Unknown error" for files its handler gives up on without a reason.
 QString ReasonOf(const QImageReader& reader) {
   const QString reason = reader.errorString();
@@ -154,6 +164,8 @@ bool Read(const QString& path, const char* format, const IOParams& params, Decod
   RaiseAllocationLimitOnce();
   const FileHead head = ReadHead(path);
   if (head.ClaimedSize().isValid() && !WithinSizeLimits(head.ClaimedSize(), error)) return false;
+  const BandRead banded = ReadInBands(path, head, format, out, error);
+  if (banded != BandRead::NotHandled) return banded == BandRead::Done;
   QImageReader reader(path, format ? QByteArray(format) : QByteArray());
   reader.setAutoDetectImageFormat(format == nullptr);
   if (!reader.canRead()) {

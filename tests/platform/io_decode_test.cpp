@@ -1,0 +1,294 @@
+// JPEG and PNG files decoded band by band straight into the bitmap: the same pixels as Qt's
+// reader, the files the band decoders leave to Qt, and broken or oversized files.
+#include <gtest/gtest.h>
+
+#include <Magick++.h>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <functional>
+
+#include "platform/io/codecs.h"
+#include "platform/io/image_io.h"
+#include "platform/io_test_support.h"
+
+namespace {
+
+using BandReader = std::function<BandRead(const QString&, DecodedImage*, QString*)>;
+
+BandReader ReaderFor(const QString& path) {
+  return path.endsWith(".png") ? BandReader(pngcodec::Read) : BandReader(jpegcodec::Read);
+}
+
+// "" when both hold the same ARGB32 pixels, else where and how they first differ.
+std::string FirstDifference(const QImage& ours, const QImage& qt) {
+  const QImage a = ours.convertToFormat(QImage::Format_ARGB32);
+  const QImage b = qt.convertToFormat(QImage::Format_ARGB32);
+  if (a.size() != b.size()) return "sizes differ";
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      if (a.pixel(x, y) == b.pixel(x, y)) continue;
+      return QString("(%1, %2): ours %3, Qt's %4")
+          .arg(x)
+          .arg(y)
+          .arg(a.pixel(x, y), 8, 16, QChar('0'))
+          .arg(b.pixel(x, y), 8, 16, QChar('0'))
+          .toStdString();
+    }
+  }
+  return "";
+}
+
+// Smooth ramps with some texture and, for alpha, every alpha value.
+QImage Pattern(QSize size, QImage::Format format) {
+  QImage image(size, QImage::Format_ARGB32);
+  for (int y = 0; y < size.height(); ++y) {
+    for (int x = 0; x < size.width(); ++x)
+      image.setPixel(x, y,
+                     qRgba((x * 3 + y) & 255, (y * 5) & 255, (x * y / 7) & 255, (x + y * 3) & 255));
+  }
+  return image.convertToFormat(format);
+}
+
+QByteArray Encoded(const QImage& image, const char* format, bool progressive = false) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  writer.setQuality(90);
+  writer.setProgressiveScanWrite(progressive);
+  EXPECT_TRUE(writer.write(image)) << writer.errorString().toStdString();
+  return bytes;
+}
+
+// The JPEG with an EXIF block saying "turn by 90 degrees to view" (orientation 6).
+QByteArray WithOrientationTag(const QByteArray& jpeg) {
+  const QByteArray exif = QByteArray::fromHex(
+      "ffe10022457869660000"          // APP1, 34 bytes, "Exif"
+      "49492a0008000000"              // little-endian TIFF header, first directory at 8
+      "0100120103000100000006000000"  // one entry: orientation, one short, 6
+      "00000000");
+  return jpeg.left(2) + exif + jpeg.mid(2);
+}
+
+QString WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+  return path;
+}
+
+struct Kind {
+  const char* name;
+  const char* extension;
+  QImage::Format format;
+  bool progressive;
+  bool orientationTag;  // an EXIF orientation, which opening does not apply (nor does Qt)
+  Depth depth;
+};
+
+const Kind kKinds[] = {
+    {"jpeg colour", "jpg", QImage::Format_RGB32, false, false, Depth::Rgb24},
+    {"jpeg grey", "jpg", QImage::Format_Grayscale8, false, false, Depth::Palette8},
+    {"jpeg progressive", "jpg", QImage::Format_RGB32, true, false, Depth::Rgb24},
+    {"jpeg turned by its tag", "jpg", QImage::Format_RGB32, false, true, Depth::Rgb24},
+    {"png colour", "png", QImage::Format_RGB32, false, false, Depth::Rgb24},
+    {"png alpha", "png", QImage::Format_ARGB32, false, false, Depth::Rgba32},
+    {"png grey", "png", QImage::Format_Grayscale8, false, false, Depth::Palette8},
+};
+
+// Band and tile boundaries: one pixel, one whole tile, and sizes off the 64-pixel grid.
+const QSize kSizes[] = {{1, 1}, {64, 64}, {63, 130}, {200, 129}};
+
+class IoDecodeBands : public ::testing::TestWithParam<std::tuple<Kind, QSize>> {
+ protected:
+  QString Written(const Kind& kind, QSize size) {
+    const QByteArray bytes =
+        Encoded(Pattern(size, kind.format), QString(kind.extension) == "png" ? "png" : "jpeg",
+                kind.progressive);
+    return WriteFile(dir_.filePath(QString("fixture.") + kind.extension),
+                     kind.orientationTag ? WithOrientationTag(bytes) : bytes);
+  }
+  QTemporaryDir dir_;
+};
+
+TEST_P(IoDecodeBands, GiveQtsPixelsAndTheFileDepth) {
+  const auto [kind, size] = GetParam();
+  SCOPED_TRACE(kind.name);
+  const QString path = Written(kind, size);
+  QImageReader reader(path);
+  ASSERT_EQ(reader.transformation(), kind.orientationTag ? QImageIOHandler::TransformationRotate90
+                                                         : QImageIOHandler::TransformationNone);
+  const QImage qt = reader.read();
+  ASSERT_EQ(qt.size(), size);
+
+  DecodedImage decoded;
+  QString error;
+  ASSERT_EQ(ReaderFor(path)(path, &decoded, &error), BandRead::Done) << error.toStdString();
+  EXPECT_EQ(FirstDifference(decoded.Pixels.ToImage(), qt), "");
+  EXPECT_EQ(decoded.Pixels.HasAlphaChannel(), qt.hasAlphaChannel());
+  EXPECT_EQ(decoded.FileDepth, kind.depth);
+
+  const LoadResult loaded = ImageIO::Load(path, false);
+  ASSERT_TRUE(loaded.Ok) << loaded.Error.toStdString();
+  EXPECT_EQ(FirstDifference(loaded.Image.ToImage(), qt), "");
+  EXPECT_EQ(loaded.Image.HasAlphaChannel(), qt.hasAlphaChannel());
+  EXPECT_EQ(loaded.FileType, QString(kind.extension) == "png" ? formats::kPng : formats::kJpeg);
+  EXPECT_EQ(formats::DepthOf(loaded.BitsPerSample, loaded.SamplesPerPixel), kind.depth);
+}
+
+INSTANTIATE_TEST_SUITE_P(KindsAndSizes, IoDecodeBands,
+                         ::testing::Combine(::testing::ValuesIn(kKinds),
+                                            ::testing::ValuesIn(kSizes)));
+
+TEST(IoDecodePngSuite, EveryFileTheBandsTakeGivesQtsPixels) {
+  const QDir dir(TestData("pngsuite/png"));
+  int taken = 0;
+  for (const QString& name : dir.entryList({"[!x]*.png"}, QDir::Files)) {
+    SCOPED_TRACE(name.toStdString());
+    const QString path = dir.filePath(name);
+    DecodedImage decoded;
+    QString error;
+    const BandRead read = pngcodec::Read(path, &decoded, &error);
+    ASSERT_NE(read, BandRead::Failed) << error.toStdString();
+    if (read == BandRead::NotHandled) continue;
+    ++taken;
+    const QImage qt = QImageReader(path).read();
+    EXPECT_EQ(FirstDifference(decoded.Pixels.ToImage(), qt), "");
+    EXPECT_EQ(decoded.Pixels.HasAlphaChannel(), qt.hasAlphaChannel());
+  }
+  EXPECT_GE(taken, 30);
+}
+
+QString CmykJpeg(const QString& path) {
+  Magick::InitializeMagick(nullptr);
+  Magick::Image image(Magick::Geometry(70, 40), Magick::Color("orange"));
+  image.colorSpace(Magick::CMYKColorspace);
+  image.write(QFile::encodeName(path).toStdString());
+  return path;
+}
+
+// Everything else still goes through Qt's reader (or its fallback) exactly as before.
+TEST(IoDecodeLeftToQt, FilesTheBandsDoNotTakeOpenAsQtReadsThem) {
+  QTemporaryDir dir;
+  const QString files[] = {CmykJpeg(dir.filePath("cmyk.jpg")),
+                           TestData("pngsuite/png/basi2c08.png"),   // interlaced
+                           TestData("pngsuite/png/basn3p08.png"),   // palette
+                           TestData("pngsuite/png/basn2c16.png"),   // 16 bits
+                           TestData("pngsuite/png/basn0g04.png"),   // 4-bit grey
+                           TestData("pngsuite/png/tbrn2c08.png")};  // colour key
+  for (const QString& path : files) {
+    SCOPED_TRACE(path.toStdString());
+    DecodedImage decoded;
+    QString error;
+    EXPECT_EQ(ReaderFor(path)(path, &decoded, &error), BandRead::NotHandled);
+    EXPECT_TRUE(decoded.Pixels.IsEmpty());
+    const LoadResult loaded = ImageIO::Load(path, false);
+    ASSERT_TRUE(loaded.Ok) << loaded.Error.toStdString();
+    EXPECT_EQ(FirstDifference(loaded.Image.ToImage(), QImageReader(path).read()), "");
+  }
+}
+
+class IoDecodeFailures : public ::testing::Test {
+ protected:
+  QByteArray Encoded(const char* format, bool progressive = false) {
+    return ::Encoded(Pattern(QSize(150, 140), QImage::Format_RGB32), format, progressive);
+  }
+  QString Write(const QString& name, const QByteArray& bytes) {
+    return WriteFile(dir_.filePath(name), bytes);
+  }
+  QTemporaryDir dir_;
+};
+
+// The JPEG with its frame header claiming width x height.
+QByteArray WithJpegSize(QByteArray jpeg, int width, int height) {
+  const qsizetype frame = jpeg.indexOf("\xFF\xC0");
+  if (frame < 0) return {};
+  qToBigEndian<quint16>(static_cast<quint16>(height), jpeg.data() + frame + 5);
+  qToBigEndian<quint16>(static_cast<quint16>(width), jpeg.data() + frame + 7);
+  return jpeg;
+}
+
+QByteArray WithPngSize(QByteArray png, quint32 width, quint32 height) {
+  qToBigEndian<quint32>(width, png.data() + 16);
+  qToBigEndian<quint32>(height, png.data() + 20);
+  return png;
+}
+
+TEST_F(IoDecodeFailures, BrokenTruncatedAndOversizedFilesAreRefusedWithTheirPath) {
+  const QByteArray jpeg = Encoded("jpeg");
+  const QByteArray progressive = Encoded("jpeg", true);
+  const QByteArray png = Encoded("png");
+  ASSERT_FALSE(WithJpegSize(jpeg, 1, 1).isEmpty());
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    const char* reason;
+  } cases[] = {
+      {"half.jpg", jpeg.left(jpeg.size() / 2), "truncated"},
+      {"tail-missing.jpg", jpeg.left(jpeg.size() - 40), "truncated"},
+      {"half-progressive.jpg", progressive.left(progressive.size() / 2), "truncated"},
+      {"headers-only.jpg", jpeg.left(200), ""},
+      {"garbage.jpg", QByteArray("\xFF\xD8\xFF") + QByteArray(500, 'z'), ""},
+      {"wide.jpg", WithJpegSize(jpeg, 40000, 2), "at most 32768"},
+      {"huge.jpg", WithJpegSize(jpeg, 20000, 20000), "256 megapixels"},
+      {"half.png", png.left(png.size() / 2), "truncated"},
+      {"wide.png", WithPngSize(png, 40000, 2), "at most 32768"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = Write(c.name, c.bytes);
+    const LoadResult r = ImageIO::Load(path, true);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_TRUE(r.Error.startsWith(QDir::toNativeSeparators(path) + ": ")) << r.Error.toStdString();
+    EXPECT_GT(r.Error.size(), path.size() + 4);
+    EXPECT_TRUE(r.Error.contains(c.reason)) << r.Error.toStdString();
+    EXPECT_TRUE(r.Image.IsEmpty());
+  }
+}
+
+TEST_F(IoDecodeFailures, AFileEndingRightAfterItsImageDataStillOpens) {
+  const QByteArray jpeg = Encoded("jpeg");
+  ASSERT_TRUE(jpeg.endsWith("\xFF\xD9"));
+  const QString path = Write("no-end-marker.jpg", jpeg.chopped(2));
+  const LoadResult r = ImageIO::Load(path, false);
+  ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+  EXPECT_EQ(FirstDifference(r.Image.ToImage(), QImageReader(path).read()), "");
+}
+
+// Band writes into a bitmap that shares its tiles with a copy.
+TEST(IoDecodeWriteRows, WritesRowsAcrossTilesAndLeavesCopiesAlone) {
+  const struct {
+    QImage::Format format;
+    int top;
+    bool alphaAfter;
+  } cases[] = {{QImage::Format_RGB32, 0, false},
+               {QImage::Format_RGB32, 70, false},
+               {QImage::Format_ARGB32, 64, true},
+               {QImage::Format_ARGB32, 100, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.top);
+    Bitmap bitmap(150, 130, 0xFF102030u);
+    const Bitmap copy = bitmap;
+    bitmap.TakeDamage();
+    const QImage rows = Pattern(QSize(200, 64), c.format);
+    bitmap.WriteRows(c.top, rows);
+    EXPECT_EQ(bitmap.HasAlphaChannel(), c.alphaAfter);
+    for (int y = 0; y < bitmap.Height(); ++y) {
+      for (int x = 0; x < bitmap.Width(); ++x) {
+        const bool written = y >= c.top && y < c.top + rows.height();
+        const QRgb expected = written ? rows.pixel(x, y - c.top) : 0xFF102030u;
+        ASSERT_EQ(bitmap.Pixel(x, y), expected) << x << ", " << y;
+        ASSERT_EQ(copy.Pixel(x, y), 0xFF102030u) << x << ", " << y;
+      }
+    }
+    EXPECT_EQ(bitmap.TakeDamage(), QRect(0, c.top, 150, 64) & bitmap.Rect());
+  }
+}
+
+}  // namespace
