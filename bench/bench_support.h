@@ -1,16 +1,13 @@
 #pragma once
-// Shared pieces of the window benchmarks: a shown main window on a fresh HOME whose layers
-// have a chosen size, a per-call timer, and the large-against-small report.
-#include <benchmark/benchmark.h>
-
+// Shared pieces of the window benchmarks: a fresh HOME, and a shown main window whose layers
+// have a chosen size.
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
-#include <chrono>
-#include <functional>
 #include <memory>
 
 #include "app/uMain.h"
+#include "large_vs_small.h"
 #include "platform/imageview/image_view.h"
 
 // A fresh HOME with its Documents folder, for the life of the object.
@@ -48,26 +45,3 @@ class BenchWindow {
   BenchHome home_;
   std::unique_ptr<TForm1> form_;
 };
-
-// Seconds per call of step(i), i = 0 .. count - 1.
-inline double SecondsPerCall(int count, const std::function<void(int)>& step) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < count; ++i) step(i);
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  return elapsed.count() / count;
-}
-
-// Measures secondsPerEvent on a 1024 and an 8192 document in one run and reports both, in
-// microseconds, and their ratio.
-inline void ReportLargeVsSmall(benchmark::State& state,
-                               const std::function<double(int side)>& secondsPerEvent) {
-  double small = 0;
-  double large = 0;
-  for (auto _ : state) {
-    small = secondsPerEvent(1024);
-    large = secondsPerEvent(8192);
-  }
-  state.counters["us_1024"] = small * 1e6;
-  state.counters["us_8192"] = large * 1e6;
-  state.counters["ratio"] = large / small;
-}

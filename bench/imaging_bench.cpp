@@ -1,18 +1,17 @@
 // The imaging core on a large (8192 x 8192) and a small (1024 x 1024) layer. Each benchmark
 // times both cases in one run and reports their ratio as a counter, so that a noisy machine
 // compares like with like; undo memory is reported in megabytes.
-#include <benchmark/benchmark.h>
-
 #include <QRect>
 #include <chrono>
+
+#include "large_vs_small.h"
 
 #include "platform/imaging/canvas.h"
 #include "platform/imaging/layer_stack.h"
 #include "platform/imaging/processor.h"
 
 namespace {
-constexpr int kLarge = 8192;
-constexpr int kSmall = 1024;
+constexpr int kLarge = kLargeSide;
 constexpr double kMegabyte = 1024.0 * 1024.0;
 
 template <class Fn>
@@ -52,25 +51,16 @@ QPoint StrokePoint(int i) {
   return QPoint(100 + (i * 37) % 800, 100 + (i * 53) % 800);
 }
 
-double SecondsPerDab(int side, int dabs) {
+double SecondsPerDab(int side) {
   Document doc(side);
-  return Seconds([&] {
-           for (int i = 0; i < dabs; ++i) {
-             const QPoint p = StrokePoint(i);
-             Dab(doc.image(), p.x(), p.y(), 10);
-           }
-         }) /
-         dabs;
+  return SecondsPerCall(2000, [&](int i) {
+    const QPoint p = StrokePoint(i);
+    Dab(doc.image(), p.x(), p.y(), 10);
+  });
 }
 
 void BM_DabLargeVsSmall(benchmark::State& state) {
-  constexpr int kDabs = 2000;
-  for (auto _ : state) {
-    const double small = SecondsPerDab(kSmall, kDabs);
-    const double large = SecondsPerDab(kLarge, kDabs);
-    state.counters["ratio"] = large / small;
-    state.counters["us_per_dab_8192"] = large * 1e6;
-  }
+  ReportLargeVsSmall(state, SecondsPerDab);
 }
 BENCHMARK(BM_DabLargeVsSmall)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -108,21 +98,18 @@ BENCHMARK(BM_UndoMemoryOf99Strokes)->Iterations(1)->Unit(benchmark::kMillisecond
 
 // The one-pixel brush: a snapshot and one pixel per pointer event.
 double SecondsPerPixelEvent(Document& doc, int events) {
-  return Seconds([&] {
-           for (int i = 0; i < events; ++i) {
-             const QPoint p = StrokePoint(i);
-             doc.proc.SaveUndo();
-             doc.image().SetColor(p.x(), p.y(), 0xFF0000u);
-             doc.image().SetAlpha(p.x(), p.y(), 255);
-           }
-         }) /
-         events;
+  return SecondsPerCall(events, [&](int i) {
+    const QPoint p = StrokePoint(i);
+    doc.proc.SaveUndo();
+    doc.image().SetColor(p.x(), p.y(), 0xFF0000u);
+    doc.image().SetAlpha(p.x(), p.y(), 255);
+  });
 }
 
 void BM_OnePixelStrokeLargeVsSmall(benchmark::State& state) {
   constexpr int kEvents = 500;
   for (auto _ : state) {
-    Document small(kSmall);
+    Document small(kSmallSide);
     Document large(kLarge);
     const double smallTime = SecondsPerPixelEvent(small, kEvents);
     const double largeTime = SecondsPerPixelEvent(large, kEvents);
@@ -134,37 +121,28 @@ BENCHMARK(BM_OnePixelStrokeLargeVsSmall)->Iterations(1)->Unit(benchmark::kMillis
 
 // A rubber-band rectangle step: the layer back from the snapshot, then the shape on both
 // channels.
-double SecondsPerPreviewStep(int side, int steps) {
+double SecondsPerPreviewStep(int side) {
   Document doc(side);
   doc.proc.SaveUndo("Rectangle 1");
-  return Seconds([&] {
-           for (int i = 0; i < steps; ++i) {
-             doc.proc.UndoRect(0, 0, side, side);
-             const QRect box(100 + i % 50, 100 + i % 30, 200, 200);
-             {
-               Canvas colour = Canvas::ColorCanvas(doc.image(), true, true);
-               colour.Pen.Width = 5;
-               colour.Brush.Style = BrushStyle::Clear;
-               colour.Rectangle(box.left(), box.top(), box.right() + 1, box.bottom() + 1);
-             }
-             Canvas alpha =
-                 Canvas::AlphaCanvas(doc.image(), box.adjusted(-5, -5, 5, 5), true, true);
-             alpha.Pen.Width = 5;
-             alpha.Pen.Color = AlphaGrey(255);
-             alpha.Brush.Style = BrushStyle::Clear;
-             alpha.Rectangle(box.left(), box.top(), box.right() + 1, box.bottom() + 1);
-           }
-         }) /
-         steps;
+  return SecondsPerCall(300, [&](int i) {
+    doc.proc.UndoRect(0, 0, side, side);
+    const QRect box(100 + i % 50, 100 + i % 30, 200, 200);
+    {
+      Canvas colour = Canvas::ColorCanvas(doc.image(), true, true);
+      colour.Pen.Width = 5;
+      colour.Brush.Style = BrushStyle::Clear;
+      colour.Rectangle(box.left(), box.top(), box.right() + 1, box.bottom() + 1);
+    }
+    Canvas alpha = Canvas::AlphaCanvas(doc.image(), box.adjusted(-5, -5, 5, 5), true, true);
+    alpha.Pen.Width = 5;
+    alpha.Pen.Color = AlphaGrey(255);
+    alpha.Brush.Style = BrushStyle::Clear;
+    alpha.Rectangle(box.left(), box.top(), box.right() + 1, box.bottom() + 1);
+  });
 }
 
 void BM_ShapePreviewLargeVsSmall(benchmark::State& state) {
-  constexpr int kSteps = 300;
-  for (auto _ : state) {
-    const double small = SecondsPerPreviewStep(kSmall, kSteps);
-    const double large = SecondsPerPreviewStep(kLarge, kSteps);
-    state.counters["ratio"] = large / small;
-  }
+  ReportLargeVsSmall(state, SecondsPerPreviewStep);
 }
 BENCHMARK(BM_ShapePreviewLargeVsSmall)->Iterations(1)->Unit(benchmark::kMillisecond);
 

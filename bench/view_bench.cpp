@@ -26,6 +26,8 @@ double SecondsPerDab(int side) {
   });
 }
 
-void BM_ViewDabLargeVsSmall(benchmark::State& state) { ReportLargeVsSmall(state, SecondsPerDab); }
+void BM_ViewDabLargeVsSmall(benchmark::State& state) {
+  ReportLargeVsSmall(state, SecondsPerDab);
+}
 BENCHMARK(BM_ViewDabLargeVsSmall)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
