@@ -208,7 +208,7 @@ void TForm1::Save1Click() {
 }
 
 void TForm1::SaveAs1Click() {
-  const QString name = TheDialogs().SaveFileName(this, "Save As", AFileName, SaveFilter());
+  const QString name = TheDialogs().SaveFileName(this, "Save As", QString(), SaveFilter());
   if (name.isEmpty()) return;
   ImageView* v = ImageEnView1;
   IOParams& params = v->Params();

@@ -22,15 +22,17 @@ void Quietly(F&& step) {
 }
 }  // namespace
 
-int TForm1::BrushSize() const { return StrToInt(BrushSize1->text()); }
+int TForm1::BrushSize() const {
+  return StrToInt(BrushSize1->text());
+}
 
 void TForm1::OnePixelPaint(int x, int y) {
   ImageView* v = ImageEnView1;
+  // The alpha is read and clamped before anything is recorded or written, so a bad alpha
+  // leaves the layer and the undo stack as they were.
+  const int alpha = std::clamp(StrToInt(PenAlpha1->text()), 0, 255);
   v->Proc().SaveUndo();
   Undo1->setToolTip(QString("Paint %1").arg(v->Proc().UndoCount() + 1));
-  // The alpha is read and clamped before anything is written, so a bad alpha leaves the
-  // pixel as it was.
-  const int alpha = std::clamp(StrToInt(PenAlpha1->text()), 0, 255);
   Bitmap& bitmap = v->IEBitmap();
   bitmap.SetColor(x, y, ColorToQRgb(PenColor1->Selected()));
   bitmap.SetAlpha(x, y, alpha);

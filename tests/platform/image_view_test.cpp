@@ -385,10 +385,13 @@ TEST_F(ImageViewTest, PansZoomsSelectsAndMovesLayersWithTheMouse) {
   view_.MouseInteractLayers = mlMoveLayers;
   view_.SetZoom(200);
   Layer& layer = AddLayer(Bitmap(10, 10, kWhite), 0, 0, 10, 10);
+  const unsigned generation = view_.Layers().Generation();
   QTest::mousePress(vp, Qt::LeftButton, {}, {4, 4});
   QTest::mouseMove(vp, {14, 10});
   QTest::mouseRelease(vp, Qt::LeftButton, {}, {14, 10});
   EXPECT_EQ(QPoint(layer.PosX, layer.PosY), QPoint(5, 3));
+  // Moving a layer changes the document as it will be saved.
+  EXPECT_NE(view_.Layers().Generation(), generation);
 }
 
 TEST_F(ImageViewTest, LoadsIntoTheCurrentLayerOnlyWhenTheFileReads) {

@@ -25,8 +25,8 @@ class PointerTest : public FormTest {
 
 TEST_F(PointerTest, StartUpBuildsTheTwoLayerBlankDocument) {
   TForm1& f = form();
-  EXPECT_EQ(f.windowTitle(), "GDIPlus Drawing With Mouse and Touch Support- " + home() +
-                                 "/Documents/untitled.png");
+  EXPECT_EQ(f.windowTitle(),
+            "GDIPlus Drawing With Mouse and Touch Support- " + home() + "/Documents/untitled.png");
   ASSERT_EQ(view().LayersCount(), 2);
   EXPECT_EQ(view().LayersCurrent(), 1);
   const Layer& background = view().Layers()[0];
@@ -128,6 +128,30 @@ TEST_F(PointerTest, OnlyThePrimaryButtonCapturesThePointer) {
   // A move with no button held draws nothing.
   MoveTo(ScreenOf(140, 60), Qt::NoButton);
   EXPECT_EQ(drawing().Alpha(140, 60), 0);
+}
+
+TEST_F(PointerTest, APrimaryReleaseThatWentElsewhereEndsTheCapture) {
+  Choose(form().Draw1);
+  SetBrushSize(5);
+  Press(ScreenOf(20, 20));
+  ASSERT_TRUE(view().MouseCapture());
+  // The release reached an error box or a menu instead of the view: the next plain move must
+  // not go on drawing.
+  MoveTo(ScreenOf(80, 20), Qt::NoButton);
+  EXPECT_FALSE(view().MouseCapture());
+  EXPECT_EQ(drawing().Alpha(80, 20), 0);
+}
+
+TEST_F(PointerTest, AnUnreadablePenAlphaLeavesTheOnePixelBrushWithoutASnapshot) {
+  Choose(form().Draw1);
+  SetBrushSize(1);
+  form().PenAlpha1->setText("");
+  Press(ScreenOf(10, 10));
+  EXPECT_EQ(dialogs().LastText(), "'' is not a valid integer value");
+  MoveTo(ScreenOf(11, 10));
+  EXPECT_EQ(proc().UndoCount(), 0);
+  EXPECT_EQ(drawing().Alpha(10, 10), 0);
+  EXPECT_EQ(drawing().Alpha(11, 10), 0);
 }
 
 TEST_F(PointerTest, MovingOutsideTheImageKeepsTheLastPointAndRemovesTheHighlight) {

@@ -573,17 +573,22 @@ void ImageView::mousePressEvent(QMouseEvent* event) {
 
 void ImageView::mouseMoveEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
+  // A release that went elsewhere (to an error box or a menu opened during the drag) must not
+  // leave the view drawing on plain moves.
+  if (capture_ && !(event->buttons() & Qt::LeftButton)) releaseCapture();
   if (capture_) continueInteraction(pos);
   emit MouseMove(event->modifiers(), pos.x(), pos.y());
 }
 
 void ImageView::mouseReleaseEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
-  if (event->button() == Qt::LeftButton) {
-    capture_ = false;
-    impl_->drag = Impl::Drag::None;
-  }
+  if (event->button() == Qt::LeftButton) releaseCapture();
   emit MouseUp(event->button(), event->modifiers(), pos.x(), pos.y());
+}
+
+void ImageView::releaseCapture() {
+  capture_ = false;
+  impl_->drag = Impl::Drag::None;
 }
 
 void ImageView::wheelEvent(QWheelEvent* event) {
@@ -661,6 +666,7 @@ void ImageView::continueInteraction(const QPoint& client) {
       Layer& layer = layers_.Current();
       layer.PosX = impl_->layerStart.x() + static_cast<int>(std::lround(moved.x() / z));
       layer.PosY = impl_->layerStart.y() + static_cast<int>(std::lround(moved.y() / z));
+      layers_.MarkChanged();  // a moved layer changes the document as it will be saved
       Update();
       return;
     }

@@ -160,6 +160,7 @@ class ImageView : public QAbstractScrollArea {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
+  void releaseCapture();
   struct Impl;
 
   QSize documentSize() const;  // the background's bitmap
