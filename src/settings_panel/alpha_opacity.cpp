@@ -1,7 +1,10 @@
 #include "settings_panel/alpha_opacity.h"
 
+#include <QLineEdit>
 #include <algorithm>
 #include <cmath>
+
+#include "platform/controls/errors.h"
 
 long long OpacityFromAlpha(long long alpha) {
   return std::llrint(static_cast<double>(alpha) / 255.0 * 100.0);
@@ -21,4 +24,8 @@ long long PenAlphaFromOpacity(long long opacity) {
 
 int ClampAlpha(long long alpha) {
   return static_cast<int>(std::clamp(alpha, 0LL, 255LL));
+}
+
+int AlphaFromEdit(const QLineEdit* edit) {
+  return ClampAlpha(StrToInt(edit->text()));
 }

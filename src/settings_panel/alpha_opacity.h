@@ -11,3 +11,9 @@ long long BrushAlphaFromOpacity(long long opacity);
 long long PenAlphaFromOpacity(long long opacity);
 // The alpha a drawing routine paints with when the user typed alpha: clamped into 0..255.
 int ClampAlpha(long long alpha);
+
+class QLineEdit;
+// An alpha edit as the drawing, fill and pick routines read it: the strict integer conversion
+// (raising its error), then clamped, so that a grey above 255 can never be taken for a system
+// colour nor wrap round in the 8-bit channel.
+int AlphaFromEdit(const QLineEdit* edit);

@@ -5,14 +5,18 @@
 #include <QSlider>
 
 #include "app/uMain.h"
-#include "platform/controls/errors.h"
-#include "platform/imaging/canvas.h"
-#include "platform/imageview/image_view.h"
 #include "platform/controls/color_box.h"
+#include "platform/controls/errors.h"
+#include "platform/imageview/image_view.h"
+#include "platform/imaging/canvas.h"
 
-void TForm1::DrawBrushDab(int x, int y) { PaintDab(x, y, TrackBarBrushAlpha1->value()); }
+void TForm1::DrawBrushDab(int x, int y) {
+  PaintDab(x, y, TrackBarBrushAlpha1->value());
+}
 
-void TForm1::EraseBrushDab(int x, int y) { PaintDab(x, y, 0); }
+void TForm1::EraseBrushDab(int x, int y) {
+  PaintDab(x, y, 0);
+}
 
 void TForm1::PaintDab(int x, int y, int alpha) {
   Bitmap& bitmap = ImageEnView1->IEBitmap();
@@ -30,7 +34,8 @@ void TForm1::PaintDab(int x, int y, int alpha) {
   {
     // The alpha channel always goes through the antialiased renderer, whatever the colour
     // canvas uses, so that it receives exactly the brush alpha.
-    Canvas channel = Canvas::AlphaCanvas(bitmap, QRect(x - r, y - r, 2 * r, 2 * r), antialias, true);
+    Canvas channel =
+        Canvas::AlphaCanvas(bitmap, QRect(x - r, y - r, 2 * r, 2 * r), antialias, true);
     channel.Pen.Style = PenStyle::Clear;
     channel.Pen.Color = AlphaGrey(alpha);
     channel.Brush.Style = BrushStyle::Solid;

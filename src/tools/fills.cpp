@@ -11,16 +11,12 @@
 #include "platform/controls/swatch.h"
 #include "platform/imageview/image_view.h"
 #include "platform/system/cursors.h"
+#include "settings_panel/alpha_opacity.h"
 #include "settings_panel/dithered_color.h"
 
 namespace {
 
 constexpr int kDefaultTolerance = 15;
-
-// Clamped, so that an alpha typed above 255 cannot wrap round in the 8-bit channel.
-int ReadFillAlpha(const QLineEdit* edit) {
-  return std::clamp(StrToInt(edit->text()), 0, 255);
-}
 
 int ToleranceOrDefault(const QLineEdit* edit) {
   return StrToIntDef(edit->text(), kDefaultTolerance);
@@ -49,8 +45,8 @@ void PickColorInto(TForm1& form, int x, int y, ColorBox* box, Swatch* swatch, Sp
   const Bitmap& sample = SampleBitmap(form);
   if (sample.Rect().contains(x, y)) {
     const TColor picked = QRgbToColor(sample.Pixel(x, y));
-    box->SetSelected(DitheredColor(picked, StrToInt(form.BrushAlpha1->text())));
-    const int alpha = StrToInt(form.BrushAlpha1->text());
+    box->SetSelected(DitheredColor(picked, AlphaFromEdit(form.BrushAlpha1)));
+    const int alpha = AlphaFromEdit(form.BrushAlpha1);
     swatch->SetBrushColor(alpha == 255 ? box->Selected() : DitheredColor(box->Selected(), alpha));
   }
   tool->SetDown(false);
@@ -65,13 +61,13 @@ void TForm1::FillColorAt(int bmpX, int bmpY) {
   const TColor color = ColorToRGB(FillColor1->Selected());
   proc.CastColor(bmpX, bmpY, color, ToleranceOrDefault(FillTolerance1), 1, false, -1);
   // The alpha region is found anew, from the recoloured layer.
-  const int alpha = ReadFillAlpha(AlphaFill1);
+  const int alpha = AlphaFromEdit(AlphaFill1);
   proc.CastAlpha(bmpX, bmpY, alpha, ToleranceOrDefault(FillTolerance1), 1, false, clNone);
   FinishFill(*this, Fill1);
 }
 
 void TForm1::FillAlphaAt(int bmpX, int bmpY) {
-  const int alpha = ReadFillAlpha(AlphaFill1);
+  const int alpha = AlphaFromEdit(AlphaFill1);
   const int tolerance = StrToInt(FillTolerance1->text());
   ImageEnView1->Proc().CastAlpha(bmpX, bmpY, alpha, tolerance, 1, false, clNone);
   FinishFill(*this, FillAlpha1);

@@ -9,6 +9,7 @@
 #include "platform/controls/speed_button.h"
 #include "platform/imageview/image_view.h"
 #include "platform/system/cursors.h"
+#include "settings_panel/alpha_opacity.h"
 
 namespace {
 // Runs a step whose failure must not raise an error box: during pointer moves a box would
@@ -30,7 +31,7 @@ void TForm1::OnePixelPaint(int x, int y) {
   ImageView* v = ImageEnView1;
   // The alpha is read and clamped before anything is recorded or written, so a bad alpha
   // leaves the layer and the undo stack as they were.
-  const int alpha = std::clamp(StrToInt(PenAlpha1->text()), 0, 255);
+  const int alpha = AlphaFromEdit(PenAlpha1);
   v->Proc().SaveUndo();
   Undo1->setToolTip(QString("Paint %1").arg(v->Proc().UndoCount() + 1));
   Bitmap& bitmap = v->IEBitmap();

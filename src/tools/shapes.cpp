@@ -11,6 +11,7 @@
 #include "platform/controls/errors.h"
 #include "platform/imageview/image_view.h"
 #include "platform/imaging/canvas.h"
+#include "settings_panel/alpha_opacity.h"
 
 namespace {
 
@@ -39,13 +40,8 @@ int PenWidthOr(const QLineEdit* edit, int fallback) {
   return std::clamp(StrToIntDef(edit->text(), fallback), 0, kMaxPenWidth);
 }
 
-// Alphas are clamped: a grey above 255 would read as a system colour.
-int ReadAlpha(const QLineEdit* edit) {
-  return std::clamp(StrToInt(edit->text()), 0, 255);
-}
-
 int AlphaOr(const QLineEdit* edit, int fallback) {
-  return std::clamp(StrToIntDef(edit->text(), fallback), 0, 255);
+  return ClampAlpha(StrToIntDef(edit->text(), fallback));
 }
 
 CanvasPen SolidPen(TColor color, int width, int transparency) {
@@ -99,10 +95,10 @@ ShapeSettings ReadBoxSettings(const TForm1& form, const BoxShape& shape) {
   ShapeSettings s;
   s.width = ReadPenWidth(form.BrushSize1);
   s.penColor = form.PenColor1->Selected();
-  s.penAlpha = ReadAlpha(form.PenAlpha1);
+  s.penAlpha = AlphaFromEdit(form.PenAlpha1);
   if (shape.readsBrush) {
     s.brushColor = form.BrushColor1->Selected();
-    s.brushAlpha = ReadAlpha(form.BrushAlpha1);
+    s.brushAlpha = AlphaFromEdit(form.BrushAlpha1);
   }
   if (shape.outline == Outline::RoundRect) {
     const QString text = form.RoundRectRadius1->text();

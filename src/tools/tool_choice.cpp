@@ -70,17 +70,39 @@ void TForm1::OtherToolChosen(SpeedButton* button, int cursor) {
   ImageEnView1->Update();
 }
 
-void TForm1::Line1Click() { OtherToolChosen(Line1, crDraw); }
-void TForm1::Rectangle1Click() { OtherToolChosen(Rectangle1, crDraw); }
-void TForm1::FilledRectangle1Click() { OtherToolChosen(FilledRectangle1, crDraw); }
-void TForm1::FilledRoundRectangle1Click() { OtherToolChosen(FilledRoundRectangle1, crDraw); }
-void TForm1::FilledEllipse1Click() { OtherToolChosen(FilledEllipse1, crDraw); }
-void TForm1::Fill1Click() { OtherToolChosen(Fill1, crPaintPot); }
-void TForm1::FillAlpha1Click() { OtherToolChosen(FillAlpha1, crPaintPot); }
-void TForm1::PickColor1Click() { OtherToolChosen(PickColor1, crPickColor); }
-void TForm1::PickFillColor1Click() { OtherToolChosen(PickFillColor1, crPickColor); }
-void TForm1::RoundRectangle1Click() { ADrawing = false; }
-void TForm1::Ellipse1Click() { ADrawing = false; }
+void TForm1::Line1Click() {
+  OtherToolChosen(Line1, crDraw);
+}
+void TForm1::Rectangle1Click() {
+  OtherToolChosen(Rectangle1, crDraw);
+}
+void TForm1::FilledRectangle1Click() {
+  OtherToolChosen(FilledRectangle1, crDraw);
+}
+void TForm1::FilledRoundRectangle1Click() {
+  OtherToolChosen(FilledRoundRectangle1, crDraw);
+}
+void TForm1::FilledEllipse1Click() {
+  OtherToolChosen(FilledEllipse1, crDraw);
+}
+void TForm1::Fill1Click() {
+  OtherToolChosen(Fill1, crPaintPot);
+}
+void TForm1::FillAlpha1Click() {
+  OtherToolChosen(FillAlpha1, crPaintPot);
+}
+void TForm1::PickColor1Click() {
+  OtherToolChosen(PickColor1, crPickColor);
+}
+void TForm1::PickFillColor1Click() {
+  OtherToolChosen(PickFillColor1, crPickColor);
+}
+void TForm1::RoundRectangle1Click() {
+  ADrawing = false;
+}
+void TForm1::Ellipse1Click() {
+  ADrawing = false;
+}
 
 void TForm1::ReleaseToolButtons() {
   for (SpeedButton* b : ToolButtons()) b->SetDown(false);
@@ -88,9 +110,19 @@ void TForm1::ReleaseToolButtons() {
 }
 
 std::vector<SpeedButton*> TForm1::ToolButtons() const {
-  return {Draw1,      Line1,           Erase1,          Fill1,    FillAlpha1,
-          Rectangle1, FilledRectangle1, PickColor1,     RoundRectangle1,
-          FilledRoundRectangle1, Ellipse1, FilledEllipse1, PickFillColor1};
+  return {Draw1,
+          Line1,
+          Erase1,
+          Fill1,
+          FillAlpha1,
+          Rectangle1,
+          FilledRectangle1,
+          PickColor1,
+          RoundRectangle1,
+          FilledRoundRectangle1,
+          Ellipse1,
+          FilledEllipse1,
+          PickFillColor1};
 }
 
 void TForm1::SetGroupSpeedButtonsDown(QGroupBox* groupBox, bool value) {

@@ -366,16 +366,23 @@ TEST_F(FillsTest, APickOffTheBitmapTakesNoColourButPutsTheToolAway) {
   }
 }
 
-TEST_F(FillsTest, AnInvalidBrushAlphaStopsThePickBeforeTheColourIsSet) {
+TEST_F(FillsTest, AnUnreadableBrushAlphaStopsThePickBeforeTheColourIsSet) {
   layer() = Bitmap(10, 10, 0xFF000000);
   form().BrushColor1->SetSelected(clYellow);
-  for (const char* text : {"", "300"}) {
-    SetText(&TForm1::BrushAlpha1, text);
-    form().ADrawing = true;
-    EXPECT_THROW(form().PickBrushColorAt(1, 1), AppError) << text;
-    EXPECT_EQ(form().BrushColor1->Selected(), clYellow);
-    EXPECT_FALSE(form().ADrawing);
-  }
+  SetText(&TForm1::BrushAlpha1, "");
+  form().ADrawing = true;
+  EXPECT_THROW(form().PickBrushColorAt(1, 1), AppError);
+  EXPECT_EQ(form().BrushColor1->Selected(), clYellow);
+  EXPECT_FALSE(form().ADrawing);
+}
+
+TEST_F(FillsTest, ABrushAlphaAbove255PicksAsAt255) {
+  layer() = Bitmap(10, 10, 0xFF0000FF);
+  form().BrushColor1->SetSelected(clYellow);
+  SetText(&TForm1::BrushAlpha1, "300");
+  form().PickBrushColorAt(1, 1);
+  EXPECT_EQ(form().BrushColor1->Selected(), clBlue);
+  EXPECT_EQ(form().BrushShape1->BrushColor(), clBlue);
 }
 
 }  // namespace
