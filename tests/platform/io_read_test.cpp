@@ -149,11 +149,8 @@ INSTANTIATE_TEST_SUITE_P(Misc, IoReadReference,
                                                          40}));
 
 TEST(IoReadTga, EveryVariantMatchesItsPng) {
-  // Grey-with-alpha files are left out: ImageMagick 6 (the only reader for grey Targa files
-  // here) decodes them wrongly.
-  QStringList files = FilesIn("tga/common", {"*.tga"});
-  files.removeIf([](const QString& path) { return path.contains("_la_"); });
-  ASSERT_GE(files.size(), 20);
+  const QStringList files = FilesIn("tga/common", {"*.tga"});
+  ASSERT_GE(files.size(), 24);
   for (const QString& path : files) {
     SCOPED_TRACE(path.toStdString());
     const QString stem = QFileInfo(path).completeBaseName();  // 200x32_rgba_tl_rle

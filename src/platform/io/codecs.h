@@ -57,6 +57,15 @@ namespace pngcodec {
 BandRead Read(const QString& path, DecodedImage* out, QString* error);
 }  // namespace pngcodec
 
+// Targa files of every kind (colour-mapped, true colour and grey, plain or RLE), decoded band
+// by band like the above; there is no Targa file it leaves to another reader: it decodes it or
+// refuses it with the reason.
+namespace tgacodec {
+// Targa has no magic number; only the footer of version 2 files tells one by its content.
+bool HasFooter(const QString& path);
+bool Read(const QString& path, DecodedImage* out, QString* error);
+}  // namespace tgacodec
+
 namespace magickcodec {
 // Reads the first image of data with the Magick coder `coder` (the caller then sets Format), or
 // by content when coder is null (only coders of the registry's Magick formats are accepted).

@@ -28,8 +28,8 @@ struct ImageFormat {
   const char* ReadName;              // Qt's format name or Magick's coder name
   std::vector<DepthWriter> Writers;  // the depths the format holds; empty: not writable
   int MaxSide = 0;                   // the format's own limit on width and height; 0: none
-  // Magick's coder for the files of this format that Qt's reader refuses or misreads (grey,
-  // palette and RLE Targa files, plain any-maps, keyed 16-bit PNGs); null: none.
+  // Magick's coder for the files of this format that Qt's reader refuses or misreads (plain
+  // any-maps, keyed 16-bit PNGs); null: none. Targa files have our own decoder instead.
   const char* MagickFallback = nullptr;
 
   bool Readable() const { return ReadCodec != Codec::None; }

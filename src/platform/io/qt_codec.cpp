@@ -127,12 +127,15 @@ int QualityFor(const QByteArray& format, const IOParams& params) {
   return -1;
 }
 
-// JPEG and PNG files, asked for by that name or by content, go to the band decoders first.
+// JPEG and PNG files, asked for by that name or by content, go to the band decoders first;
+// Targa files, asked for by name or told by their footer, to our own decoder only.
 BandRead ReadInBands(const QString& path, const FileHead& head, const char* format,
                      DecodedImage* out, QString* error) {
   const QByteArray name(format ? format : "");
   if (head.IsJpeg() && (name.isEmpty() || name == "jpeg")) return jpegcodec::Read(path, out, error);
   if (head.IsPng() && (name.isEmpty() || name == "png")) return pngcodec::Read(path, out, error);
+  if (name == "tga" || (name.isEmpty() && tgacodec::HasFooter(path)))
+    return tgacodec::Read(path, out, error) ? BandRead::Done : BandRead::Failed;
   return BandRead::NotHandled;
 }
 
@@ -175,6 +178,8 @@ bool Read(const QString& path, const char* format, const IOParams& params, Decod
   const QSize size = reader.size();
   if (size.isValid() && !WithinSizeLimits(size, error)) return false;
   const QByteArray name = format ? QByteArray(format) : reader.format();
+  // Qt's Targa reader takes broken files that ours refuses, and misreads others.
+  if (name == "tga") return tgacodec::Read(path, out, error);
   out->Format = formats::ByCodecName(Codec::Qt, QString::fromLatin1(name));
   if (!out->Format) out->Format = formats::ByExtension(QString::fromLatin1(name));
   if (!out->Format || out->Format->ReadCodec != Codec::Qt) {
