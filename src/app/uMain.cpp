@@ -2,6 +2,7 @@
 // start-up and shutdown steps.
 #include "app/uMain.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -77,11 +78,25 @@ QToolButton* MakeSplitButton(QWidget* parent, const QString& caption, const QStr
   return b;
 }
 
-QAction* AddAction(QMenu* menu, const QString& caption) { return menu->addAction(caption); }
+QAction* AddAction(QMenu* menu, const QString& caption) {
+  return menu->addAction(caption);
+}
+
+// Auto-check radio items: checkable actions of which checking one clears the others.
+QActionGroup* RadioGroupOf(QObject* owner, std::initializer_list<QAction*> actions) {
+  auto* group = new QActionGroup(owner);
+  for (QAction* a : actions) {
+    a->setCheckable(true);
+    group->addAction(a);
+  }
+  return group;
+}
 }  // namespace
 
 // Q_INIT_RESOURCE must be used outside any namespace.
-static void InitAppResources() { Q_INIT_RESOURCE(app); }
+static void InitAppResources() {
+  Q_INIT_RESOURCE(app);
+}
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   InitAppResources();
@@ -90,7 +105,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   FormCreate();
 }
 
-TForm1::~TForm1() { FormDestroy(); }
+TForm1::~TForm1() {
+  FormDestroy();
+}
 
 QString TForm1::CaptionFor(const QString& fileName) const {
   return QString(kCaption) + "- " + fileName;
@@ -251,39 +268,27 @@ void TForm1::BuildMenus() {
   Undo3 = AddAction(PopupMenuImageEn1, "Undo");
   Clear2 = AddAction(PopupMenuImageEn1, "Clear");
   PopupMenuImageEn1->addSeparator();
-  DrawEraseGroup2 = new QActionGroup(this);
-  DrawEraseGroup2->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
   Draw2 = AddAction(PopupMenuImageEn1, "Draw");
   Erase2 = AddAction(PopupMenuImageEn1, "Erase");
-  for (QAction* a : {Draw2, Erase2}) {
-    a->setCheckable(true);
-    DrawEraseGroup2->addAction(a);
-  }
+  DrawEraseGroup2 = RadioGroupOf(this, {Draw2, Erase2});
+  DrawEraseGroup2->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
   PopupMenuImageEn1->addSeparator();
-  auto* popupModes = new QActionGroup(this);
   None1 = AddAction(PopupMenuImageEn1, "None");
   Rectangle2 = AddAction(PopupMenuImageEn1, "Rectangle");
   Layers1 = AddAction(PopupMenuImageEn1, "Layers");
   PanZoom1 = AddAction(PopupMenuImageEn1, "Pan/Zoom");
   Rotate1 = AddAction(PopupMenuImageEn1, "Rotate");
-  for (QAction* a : {None1, Rectangle2, Layers1, PanZoom1, Rotate1}) {
-    a->setCheckable(true);
-    popupModes->addAction(a);
-  }
+  RadioGroupOf(this, {None1, Rectangle2, Layers1, PanZoom1, Rotate1});
   None1->setChecked(true);
 
   PopupMenuSelect1 = new QMenu(this);
-  auto* selectModes = new QActionGroup(this);
   SelectNone1 = AddAction(PopupMenuSelect1, "None");
   PopupMenuSelect1->addSeparator();
   SelectRectangle1 = AddAction(PopupMenuSelect1, "Rectangle");
   SelectLayers1 = AddAction(PopupMenuSelect1, "Layers");
   SelectPanZoom1 = AddAction(PopupMenuSelect1, "Pan/Zoom");
   SelectRotate1 = AddAction(PopupMenuSelect1, "Rotate");
-  for (QAction* a : {SelectNone1, SelectRectangle1, SelectLayers1, SelectPanZoom1, SelectRotate1}) {
-    a->setCheckable(true);
-    selectModes->addAction(a);
-  }
+  RadioGroupOf(this, {SelectNone1, SelectRectangle1, SelectLayers1, SelectPanZoom1, SelectRotate1});
   SelectNone1->setChecked(true);
   Select2->setMenu(PopupMenuSelect1);
 
@@ -293,20 +298,22 @@ void TForm1::BuildMenus() {
   Colors2->setMenu(PopupMenuColors1);
 }
 
-void TForm1::ConnectFrame() {
-  for (QPushButton* b : {Close1, Exit3}) connect(b, &QPushButton::clicked, this, Guarded([this] { Close1Click(); }));
-  connect(Exit1, &QAction::triggered, this, Guarded([this] { Close1Click(); }));
-  for (QAction* a : {Undo2, Undo3}) connect(a, &QAction::triggered, this, Guarded([this] { Undo1Click(); }));
-  connect(Undo1, &QPushButton::clicked, this, Guarded([this] { Undo1Click(); }));
-  for (QAction* a : {Open2, Open3}) connect(a, &QAction::triggered, this, Guarded([this] { Open1Click(); }));
-  connect(Open1, &QToolButton::clicked, this, Guarded([this] { Open1Click(); }));
-  for (QAction* a : {Save2, Save3}) connect(a, &QAction::triggered, this, Guarded([this] { Save1Click(); }));
-  connect(Save1, &QPushButton::clicked, this, Guarded([this] { Save1Click(); }));
-  for (QAction* a : {SaveAs2, SaveAs3}) connect(a, &QAction::triggered, this, Guarded([this] { SaveAs1Click(); }));
-  connect(SaveAs1, &QPushButton::clicked, this, Guarded([this] { SaveAs1Click(); }));
+void TForm1::ConnectCommand(void (TForm1::*handler)(),
+                            std::initializer_list<QAbstractButton*> buttons,
+                            std::initializer_list<QAction*> actions) {
+  const auto run = Guarded([this, handler] { (this->*handler)(); });
+  for (QAbstractButton* b : buttons) connect(b, &QAbstractButton::clicked, this, run);
+  for (QAction* a : actions) connect(a, &QAction::triggered, this, run);
+}
 
-  connect(Draw2, &QAction::triggered, this, Guarded([this] { Draw2Click(); }));
-  connect(Erase2, &QAction::triggered, this, Guarded([this] { Erase2Click(); }));
+void TForm1::ConnectFrame() {
+  ConnectCommand(&TForm1::Close1Click, {Close1, Exit3}, {Exit1});
+  ConnectCommand(&TForm1::Undo1Click, {Undo1}, {Undo2, Undo3});
+  ConnectCommand(&TForm1::Open1Click, {Open1}, {Open2, Open3});
+  ConnectCommand(&TForm1::Save1Click, {Save1}, {Save2, Save3});
+  ConnectCommand(&TForm1::SaveAs1Click, {SaveAs1}, {SaveAs2, SaveAs3});
+  ConnectCommand(&TForm1::Draw2Click, {}, {Draw2});
+  ConnectCommand(&TForm1::Erase2Click, {}, {Erase2});
 
   ImageView* v = ImageEnView1;
   connect(v, &ImageView::MouseDown, this,
@@ -331,7 +338,9 @@ void TForm1::ConnectFrame() {
 
 // ---- Layer list -------------------------------------------------------------------------------
 
-void TForm1::ClearLayerList() { ListView1->clear(); }
+void TForm1::ClearLayerList() {
+  ListView1->clear();
+}
 
 void TForm1::WriteLayerRow(int row, int number) {
   if (row < 0 || row >= ImageEnView1->LayersCount()) return;
@@ -428,8 +437,8 @@ void TForm1::FormShow() {
   v->SetZoom(100);
   setWindowTitle(CaptionFor(AFileName));
   UpdateStatusBar();
-  QMetaObject::invokeMethod(this, [this] { RunGuarded([this] { WMRefreshUndo(); }); },
-                            Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { RunGuarded([this] { WMRefreshUndo(); }); }, Qt::QueuedConnection);
   MarkDocumentBuilt();
 }
 
@@ -480,9 +489,13 @@ void TForm1::CreateBlankDocument() {
   v->SetZoom(100);
 }
 
-void TForm1::FormDestroy() { SaveSettings(AIniFilename); }
+void TForm1::FormDestroy() {
+  SaveSettings(AIniFilename);
+}
 
-void TForm1::Close1Click() { close(); }
+void TForm1::Close1Click() {
+  close();
+}
 
 void TForm1::closeEvent(QCloseEvent* event) {
   // Stays open unless the question lets the close go on, also when saving raises an error.

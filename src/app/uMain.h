@@ -10,10 +10,12 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/imaging/color.h"
 
+class QAbstractButton;
 class QAction;
 class QActionGroup;
 class QCheckBox;
@@ -362,6 +364,9 @@ class TForm1 : public QMainWindow {
   void BuildMenus();
   void BuildPages();
   void ConnectFrame();
+  // One command served by several buttons and menu items.
+  void ConnectCommand(void (TForm1::*handler)(), std::initializer_list<QAbstractButton*> buttons,
+                      std::initializer_list<QAction*> actions);
   void EnableLayerButtons();
   // Adds the transparent drawing layer over the background and selects its row.
   void AddDrawingLayer();

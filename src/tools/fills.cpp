@@ -2,7 +2,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <algorithm>
 
 #include "app/uMain.h"
 #include "platform/controls/color_box.h"

@@ -1,7 +1,6 @@
 // The image view's press, move and release handlers: which tool acts on which pointer event.
 #include <QLineEdit>
 #include <QPushButton>
-#include <algorithm>
 
 #include "app/uMain.h"
 #include "platform/controls/color_box.h"
@@ -137,9 +136,7 @@ void TForm1::ImageEnView1MouseMove(Qt::KeyboardModifiers, int x, int y) {
   v->Update();
   Save1->setEnabled(v->Modified);
   SaveAs1->setEnabled(v->Modified);
-  const bool several = v->LayersCount() > 1;
-  for (QPushButton* b : {DeleteLayer1, DeleteLayer2, MergeLayers1, MergeLayers2})
-    b->setEnabled(several);
+  EnableLayerButtons();
   SetUndoEnabled(v->Proc().CanUndo());
   LastX = v->XScr2Bmp(x, false);
   LastY = v->YScr2Bmp(y, false);
