@@ -18,7 +18,7 @@ TEST(LayerStackTest, ClearLeavesOneLockedOpaqueBackgroundWithANewId) {
   LayerStack stack = StackOf(40, 30, 0x80FF0000u);
   stack.LayersAdd(clRed);
   const std::uint64_t oldId = stack[0].Id;
-  const unsigned generation = stack.Generation();
+  const std::uint64_t version = stack.ContentVersion();
   stack.LayersClear(clBtnFace);
   ASSERT_EQ(stack.LayersCount(), 1);
   EXPECT_EQ(stack.LayersCurrent(), 0);
@@ -29,7 +29,7 @@ TEST(LayerStackTest, ClearLeavesOneLockedOpaqueBackgroundWithANewId) {
   EXPECT_EQ(layer.Image.Rect(), QRect(0, 0, 40, 30));
   EXPECT_FALSE(layer.Image.HasAlphaChannel());
   EXPECT_EQ(layer.Image.Pixel(39, 29), 0xFFF0F0F0u);
-  EXPECT_GT(stack.Generation(), generation);
+  EXPECT_NE(stack.ContentVersion(), version);
 }
 
 TEST(LayerStackTest, AddAppendsAnOpaqueLayerOfTheCurrentSizeAndMakesItCurrent) {

@@ -4,7 +4,7 @@
 
 #include <QLocale>
 
-#include "platform/controls/errors.h"
+#include "platform/controls/tarnwick_application.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
