@@ -139,6 +139,9 @@ class ImageView : public QAbstractScrollArea {
   void MouseMove(Qt::KeyboardModifiers shift, int x, int y);
   void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
   void ViewChange(int change);
+  // Raised when the user makes a layer current with the mouse (Layers mode), with its index;
+  // never for changes made by code.
+  void LayerNotify(int layer);
   void Progress(int percent);
   void FinishWork();
   // Raised at the end of every paint, after the layers. The painter draws in view client
