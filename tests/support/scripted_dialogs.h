@@ -31,6 +31,13 @@ class ScriptedDialogs final : public Dialogs {
   void QueueSaveOptions(std::optional<SaveOptions> options) { options_.push_back(options); }
 
   const std::vector<DialogQuestion>& Questions() const { return asked_; }
+  std::vector<DialogQuestion> Asked(DialogKind kind) const {
+    std::vector<DialogQuestion> asked;
+    for (const DialogQuestion& q : asked_) {
+      if (q.Kind == kind) asked.push_back(q);
+    }
+    return asked;
+  }
   int Count() const { return static_cast<int>(asked_.size()); }
   QString LastText() const { return asked_.empty() ? QString() : asked_.back().Text; }
 
