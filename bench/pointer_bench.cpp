@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
+#include <functional>
 
 #include "bench_support.h"
 #include "platform/controls/speed_button.h"
@@ -21,26 +22,46 @@ void SendMouse(QWidget* target, QEvent::Type type, const QPoint& pos, Qt::MouseB
 
 // Seconds per pointer move (dab, readouts and the repaint of the damaged area) of a drag
 // across the view with the button held.
-double SecondsPerMove(int side) {
+// Seconds per pointer move (dab or dabs, readouts and the repaint of the damaged area) of a
+// drag with the button held through the positions `at` gives.
+double SecondsPerDragMove(int side, int moves, const std::function<QPoint(int)>& at) {
   BenchWindow window(side);
   TForm1& form = window.form();
   QTest::mouseClick(form.Draw1, Qt::LeftButton);
   form.BrushSize1->setText("10");
   QWidget* viewport = form.ImageEnView1->viewport();
-  SendMouse(viewport, QEvent::MouseButtonPress, {20, 20}, Qt::LeftButton, Qt::LeftButton);
-  const double seconds = SecondsPerCall(300, [&](int i) {
-    const QPoint p(20 + (i * 7) % 500, 20 + (i * 3) % 400);
-    SendMouse(viewport, QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton);
+  SendMouse(viewport, QEvent::MouseButtonPress, at(0), Qt::LeftButton, Qt::LeftButton);
+  const double seconds = SecondsPerCall(moves, [&](int i) {
+    SendMouse(viewport, QEvent::MouseMove, at(i + 1), Qt::NoButton, Qt::LeftButton);
     QCoreApplication::processEvents();
   });
-  SendMouse(viewport, QEvent::MouseButtonRelease, {20, 20}, Qt::LeftButton, Qt::NoButton);
+  SendMouse(viewport, QEvent::MouseButtonRelease, at(moves), Qt::LeftButton, Qt::NoButton);
   return seconds;
+}
+
+// A slow drag: a few pixels per event, one dab each.
+double SecondsPerMove(int side) {
+  return SecondsPerDragMove(side, 300, [](int i) {
+    return QPoint(20 + (i * 7) % 500, 20 + (i * 3) % 400);
+  });
 }
 
 void BM_PointerMoveLargeVsSmall(benchmark::State& state) {
   ReportLargeVsSmall(state, SecondsPerMove);
 }
 BENCHMARK(BM_PointerMoveLargeVsSmall)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A fast drag: zigzags of about 120 pixels per event, which the stroke fills with dabs.
+double SecondsPerFastMove(int side) {
+  return SecondsPerDragMove(side, 400, [](int i) {
+    return QPoint(20 + (i % 2) * 120, 20 + (i * 37) % 400);
+  });
+}
+
+void BM_FastDragLargeVsSmall(benchmark::State& state) {
+  ReportLargeVsSmall(state, SecondsPerFastMove);
+}
+BENCHMARK(BM_FastDragLargeVsSmall)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 double SecondsToShownWindow() {
   BenchHome home;
