@@ -257,11 +257,16 @@ void TForm1::BuildPages() {
 void TForm1::BuildMenus() {
   FileMenu1 = menuBar()->addMenu("&File");
   New2 = AddAction(FileMenu1, "&New");
+  New2->setShortcut(QKeySequence::New);
   Open2 = AddAction(FileMenu1, "&Open...");
+  Open2->setShortcut(QKeySequence::Open);
   Save2 = AddAction(FileMenu1, "&Save");
+  Save2->setShortcut(QKeySequence::Save);
   SaveAs2 = AddAction(FileMenu1, "Save &As...");
+  SaveAs2->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
   FileMenu1->addSeparator();
   Exit1 = AddAction(FileMenu1, "E&xit");
+  Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   EditMenu1 = menuBar()->addMenu("&Edit");
   Undo2 = AddAction(EditMenu1, "&Undo");
   Undo2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));

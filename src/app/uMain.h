@@ -360,6 +360,10 @@ class TForm1 : public QMainWindow {
   // undo stacks emptied, the layer list rows, AFileName and the caption; unmodified and taken
   // as saved. Used by start-up, Open, the recent-file open and New.
   void SetUpDocument(LoadResult loaded, const QString& fileName, const QString& drawingLayerName);
+  // Every upper layer whose bitmap has the background's size is shown at the background's
+  // size; a layer of a size of its own (a file's layer, a layer with a shadow) keeps its size
+  // and place, so that it is never stretched.
+  void FitLayersToBackground();
   // Reads the file and builds the two-layer document from it. When it cannot be read this
   // raises "Cannot open " + path and reason, and the document is left as it was.
   void LoadDocument(const QString& path);

@@ -27,6 +27,17 @@ void PlaceFileLayers(LayerStack& layers, const LoadResult& loaded, TColor backgr
 }
 }  // namespace
 
+void TForm1::FitLayersToBackground() {
+  LayerStack& layers = ADocument.Layers();
+  const Layer& background = layers[0];
+  for (int i = 1; i < layers.LayersCount(); ++i) {
+    Layer& layer = layers[i];
+    if (layer.Image.Rect() != background.Image.Rect()) continue;
+    layer.Width = background.Width;
+    layer.Height = background.Height;
+  }
+}
+
 void TForm1::SetUpDocument(LoadResult loaded, const QString& fileName,
                            const QString& drawingLayerName) {
   ImageView* v = ImageEnView1;

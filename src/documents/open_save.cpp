@@ -14,6 +14,7 @@
 #include "platform/io/format_registry.h"
 #include "platform/io/image_io.h"
 #include "platform/system/hour_glass.h"
+#include "app/settings/folders.h"
 
 namespace {
 
@@ -21,24 +22,40 @@ bool IsAlpha32(const IOParams& params) {
   return params.BitsPerSample == 8 && params.SamplesPerPixel == 4;
 }
 
-// The document as it is written: every layer merged into the background, lowest first; at 32
-// bits each with its own alpha, and the bottom-left colour keyed out when that corner is
-// opaque after the merge; otherwise opaque.
+// The document as it is written: what the view shows, the visible layers composed source-over
+// onto the background, with their alpha at 32 bits, otherwise opaque. The colours stay as they
+// are: keying a colour out is the 32-bit conversion's business, not the save's.
 LayerStack Flattened(const LayerStack& document, const IOParams& params) {
   LayerStack flat = document;
-  if (!IsAlpha32(params)) {
-    flat.LayersMergeAll(false);
-    return flat;
+  Layer& base = flat[0];
+  if (!base.Visible) {
+    base.Image = Bitmap(base.Image.Width(), base.Image.Height(), 0x00000000u);
+    base.Visible = true;
   }
-  while (flat.LayersCount() > 1) flat.LayersMerge(0, 1, true);
-  Bitmap& image = flat[0].Image;
-  const int bottom = image.Height() - 1;
-  if (image.IsEmpty() || image.Alpha(0, bottom) != 255) return flat;
-  const QRgb corner = image.Pixel(0, bottom);
-  Processor keying(flat);
-  keying.SetTransparentColors(RGBToColor(qRed(corner), qGreen(corner), qBlue(corner)), 0);
-  keying.CastAlpha(0, bottom, 0, 1, 1, false, clNone);
+  flat.LayersMergeAll(IsAlpha32(params));
   return flat;
+}
+
+// The options the format of fileName takes: quality for the lossy formats, compression for
+// the deflated ones, none for the others.
+SaveOptions SaveOptionsFor(const QString& fileName, const IOParams& params) {
+  const ImageFormat* format = formats::ByFileName(fileName);
+  const int type = format ? format->FileType : 0;
+  SaveOptions options{params.JPEG_Quality, params.PNG_Compression};
+  options.AsksQuality = type == formats::kJpeg || type == formats::kWebp;
+  options.AsksCompression = type == formats::kPng || type == formats::kTiff;
+  return options;
+}
+
+// The folder a file dialog starts in: the last one used, else the Documents folder.
+QString StartFolder(const QString& lastFolder) {
+  return !lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() ? lastFolder
+                                                                : GetDocumentsFolder();
+}
+
+QString FolderOf(const QString& path) {
+  const QFileInfo folder(QFileInfo(path).absolutePath());
+  return folder.isDir() ? folder.filePath() : QString();
 }
 
 void Write(const QString& path, const Bitmap& image, const IOParams& params) {
@@ -56,7 +73,8 @@ void TForm1::LoadDocument(const QString& path) {
 
 void TForm1::Open1Click() {
   if (!QuerySaveChanges()) return;
-  const QString path = TheDialogs().OpenFileName(this, "Open", QString(), OpenFilter());
+  const QString path =
+      TheDialogs().OpenFileName(this, "Open", StartFolder(ALastFolder), OpenFilter());
   if (path.isEmpty()) return;
   StartX = -1;
   StartY = -1;
@@ -64,8 +82,7 @@ void TForm1::Open1Click() {
   HourGlass hourGlass;
   LoadDocument(path);
   if (!AMostRecentFiles.contains(path, Qt::CaseInsensitive)) AMostRecentFiles.append(path);
-  const QFileInfo folder(QFileInfo(path).absolutePath());
-  ALastFolder = folder.isDir() ? folder.filePath() : QString();
+  ALastFolder = FolderOf(path);
   ImageEnView1->Fit();
   ImageEnView1->Update();
   UpdateStatusBar();
@@ -85,11 +102,8 @@ void TForm1::RecentFileClick(const QString& fileName) {
   layers[0].VisibleBox = false;
   layers[0].Selectable = true;
   params.BMP_HandleTransparency = true;
-  for (int i = 1; i < layers.LayersCount(); ++i) {
-    layers[i].Width = layers[0].Width;
-    layers[i].Height = layers[0].Height;
-    layers[i].VisibleBox = layers[i].Selectable = true;
-  }
+  FitLayersToBackground();
+  for (int i = 1; i < layers.LayersCount(); ++i) layers[i].VisibleBox = layers[i].Selectable = true;
   v->MouseInteractGeneral = 0;
   v->SetLayersDrawBox(true);
   if (Fit1->isChecked()) {
@@ -137,19 +151,25 @@ void TForm1::MarkSaved() {
 }
 
 void TForm1::Save1Click() {
-  if (!QFileInfo(AFileName).isFile()) return;
+  // A document that was never saved has no file to write yet: Save asks where, as Save As.
+  if (!QFileInfo(AFileName).isFile()) {
+    SaveAs1Click();
+    return;
+  }
   HourGlass hourGlass;
   WriteDocument(AFileName);
   MarkSaved();
 }
 
 void TForm1::SaveAs1Click() {
-  const QString name = TheDialogs().SaveFileName(this, "Save As", QString(), SaveFilter());
+  const QString name =
+      TheDialogs().SaveFileName(this, "Save As", StartFolder(ALastFolder), SaveFilter());
   if (name.isEmpty()) return;
   ImageView* v = ImageEnView1;
   IOParams& params = v->Params();
-  if (v->LayersCount() < 2) {
-    SaveOptions options{params.JPEG_Quality, params.PNG_Compression};
+  SaveOptions options = SaveOptionsFor(name, params);
+  const bool asks = options.AsksQuality || options.AsksCompression;
+  if (v->LayersCount() < 2 && asks) {
     if (!TheDialogs().SaveOptionsDialog(this, name, options)) return;
     params.JPEG_Quality = options.JpegQuality;
     params.PNG_Compression = options.PngCompression;
@@ -157,6 +177,7 @@ void TForm1::SaveAs1Click() {
   HourGlass hourGlass;
   WriteDocument(name);
   AFileName = name;
+  ALastFolder = FolderOf(name);
   setWindowTitle(CaptionFor(AFileName));
   MarkSaved();
   const QFileInfo file(AFileName);

@@ -57,12 +57,9 @@ void TForm1::Undo1Click() {
   ADocument.Modified = proc.UndoCount() > 0;
   Save1->setEnabled(ADocument.Modified);
   SaveAs1->setEnabled(ADocument.Modified);
+  FitLayersToBackground();
   LayerStack& layers = v->Layers();
   for (int i = 0; i < layers.LayersCount(); ++i) {
-    if (i > 0) {
-      layers[i].Width = layers[0].Width;
-      layers[i].Height = layers[0].Height;
-    }
     if (i < ListView1->topLevelItemCount()) WriteLayerRow(i, i);
   }
   v->Update();

@@ -129,7 +129,7 @@ TEST_F(OpenSaveTest, UnreadableFileLeavesTheDocumentAsItWas) {
   EXPECT_FALSE(form().AMostRecentFiles.contains(broken.fileName()));
 }
 
-TEST_F(OpenSaveTest, ThirtyTwoBitFlattenMergesLowestFirstAndKeysAnOpaqueCorner) {
+TEST_F(OpenSaveTest, ThirtyTwoBitFlattenMergesLowestFirstAndKeepsTheCornerColour) {
   QImage background = Filled(qRgba(0, 0, 255, 255));
   QImage middle = Filled(qRgba(0, 0, 0, 0));
   middle.setPixel(1, 1, qRgba(255, 0, 0, 255));
@@ -142,8 +142,9 @@ TEST_F(OpenSaveTest, ThirtyTwoBitFlattenMergesLowestFirstAndKeysAnOpaqueCorner) 
   EXPECT_EQ(saved.pixel(1, 1), qRgba(0, 255, 0, 255));
   EXPECT_EQ(qAlpha(saved.pixel(2, 1)), 255);
   EXPECT_NEAR(qGreen(saved.pixel(2, 1)), 128, 1);
-  EXPECT_EQ(qAlpha(saved.pixel(0, 3)), 0);  // the blue of the corner became transparent
-  EXPECT_EQ(qAlpha(saved.pixel(5, 0)), 0);
+  // A save never keys the corner colour out: the blue stays, opaque, everywhere.
+  EXPECT_EQ(saved.pixel(0, 3), qRgba(0, 0, 255, 255));
+  EXPECT_EQ(saved.pixel(5, 0), qRgba(0, 0, 255, 255));
   EXPECT_EQ(view().LayersCount(), 1);
   EXPECT_EQ(form().ListView1->topLevelItemCount(), 1);
 }

@@ -54,14 +54,14 @@ TEST(OpenSaveEndToEnd, OpenDrawAndSaveAsThroughTheRealDialogs) {
   ASSERT_EQ(saved.size(), QSize(200, 150));
   EXPECT_EQ(saved.pixel(0, 0), kBlue);
   EXPECT_EQ(saved.pixel(199, 149), kBlue);
-  // The 32-bit save keys the bottom-left colour: the untouched blue becomes transparent while
-  // the white stroke stays opaque.
+  // Saving never changes the picture: the untouched blue stays opaque, and so does the stroke.
   const QString alphaFile = QDir(x.Home()).filePath("alpha.pgm");
   x.Run("convert", {output, "-alpha", "extract", alphaFile}, &status);
   ASSERT_EQ(status, 0);
   const QImage alpha(alphaFile);
   ASSERT_EQ(alpha.size(), QSize(200, 150));
-  EXPECT_EQ(qGray(alpha.pixel(0, 0)), 0);
+  EXPECT_EQ(qGray(alpha.pixel(0, 0)), 255);
+  EXPECT_EQ(qGray(alpha.pixel(0, 149)), 255);
   int opaqueWhite = 0;
   for (int px = 0; px < saved.width(); ++px) {
     opaqueWhite += saved.pixel(px, 75) == 0xFFFFFFFF && qGray(alpha.pixel(px, 75)) == 255;

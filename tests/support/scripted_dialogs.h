@@ -63,8 +63,12 @@ class ScriptedDialogs final : public Dialogs {
   void Error(QWidget*, const QString& text) override {
     record({DialogKind::Error, "Tarnwick", text, MessageIcon::Error});
   }
+  // The options the last save-options question was asked with.
+  const SaveOptions& LastSaveOptions() const { return last_options_; }
+
   bool SaveOptionsDialog(QWidget*, const QString& fileName, SaveOptions& options) override {
     record({DialogKind::SaveOptions, QString(), fileName});
+    last_options_ = options;
     const std::optional<SaveOptions> answer = next(options_, std::optional<SaveOptions>(options));
     if (!answer) return false;
     options = *answer;
@@ -88,6 +92,7 @@ class ScriptedDialogs final : public Dialogs {
   void record(DialogQuestion q) { asked_.push_back(std::move(q)); }
 
   std::vector<DialogQuestion> asked_;
+  SaveOptions last_options_;
   std::deque<QString> files_;
   std::deque<std::optional<TColor>> colors_;
   std::deque<MessageButton> buttons_;

@@ -43,7 +43,9 @@ QString RunFileDialog(QWidget* parent, const QString& title, const QString& star
   dialog.setAcceptMode(mode);
   dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                      : QFileDialog::AnyFile);
-  if (mode == QFileDialog::AcceptSave && !start.isEmpty()) dialog.selectFile(start);
+  // A folder to start in is the dialog's directory; a file name is also proposed for saving.
+  if (mode == QFileDialog::AcceptSave && !start.isEmpty() && !QFileInfo(start).isDir())
+    dialog.selectFile(start);
   if (dialog.exec() != QDialog::Accepted) return {};
   return dialog.selectedFiles().value(0);
 }
@@ -102,12 +104,18 @@ class QtDialogs final : public Dialogs {
     dialog.setWindowTitle("Save Options");
     auto* name = new QLabel(QFileInfo(fileName).fileName());
     name->setTextFormat(Qt::PlainText);
-    QSpinBox* quality = SpinBox(1, 100, options.JpegQuality, "JPEG quality");
-    QSpinBox* compression = SpinBox(0, 9, options.PngCompression, "PNG compression");
     auto* form = new QFormLayout;
     form->addRow(name);
-    form->addRow("JPEG quality:", quality);
-    form->addRow("PNG compression:", compression);
+    QSpinBox* quality = nullptr;
+    QSpinBox* compression = nullptr;
+    if (options.AsksQuality) {
+      quality = SpinBox(1, 100, options.JpegQuality, "Quality");
+      form->addRow("Quality:", quality);
+    }
+    if (options.AsksCompression) {
+      compression = SpinBox(0, 9, options.PngCompression, "Compression");
+      form->addRow("Compression:", compression);
+    }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
@@ -115,8 +123,8 @@ class QtDialogs final : public Dialogs {
     layout->addLayout(form);
     layout->addWidget(buttons);
     if (dialog.exec() != QDialog::Accepted) return false;
-    options.JpegQuality = quality->value();
-    options.PngCompression = compression->value();
+    if (quality) options.JpegQuality = quality->value();
+    if (compression) options.PngCompression = compression->value();
     return true;
   }
 };

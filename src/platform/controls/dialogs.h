@@ -16,6 +16,9 @@ enum class MessageButton { Ok = 1, Cancel = 2, Yes = 4, No = 8 };
 struct SaveOptions {
   int JpegQuality = 80;
   int PngCompression = 5;
+  // Which of the two the file's format takes, and so which the dialog asks for.
+  bool AsksQuality = true;
+  bool AsksCompression = true;
 };
 
 class Dialogs {

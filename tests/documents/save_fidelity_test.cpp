@@ -1,0 +1,162 @@
+// What a save writes, read back with ImageMagick: the picture as the view shows it.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "support/form_fixture.h"
+#include "support/magick_read_back.h"
+
+namespace {
+
+class SaveFidelityTest : public FormTest {
+ protected:
+  QString Path(const QString& name) const { return home() + "/" + name; }
+
+  void Open(const QString& path) {
+    dialogs().QueueFileName(path);
+    form().Open1Click();
+    ASSERT_EQ(form().AFileName, path);
+  }
+};
+
+// A save composes and writes; it never keys a colour out. A white corner and white islands of
+// an opaque picture stay opaque, in the file and on the screen.
+TEST_F(SaveFidelityTest, SaveKeepsAnOpaquePictureWithAWhiteCornerOpaque) {
+  QImage picture(40, 30, QImage::Format_ARGB32);
+  picture.fill(qRgba(255, 255, 255, 255));
+  for (int y = 5; y < 25; ++y) {
+    for (int x = 5; x < 35; ++x) picture.setPixel(x, y, qRgba(20, 60, 200, 255));
+  }
+  picture.setPixel(20, 15, qRgba(255, 255, 255, 255));  // a white island far from the corner
+  const QString path = Path("logo.png");
+  ASSERT_TRUE(picture.save(path));
+  Open(path);
+  view().Layers()[1].Image.SetPixel(10, 10, qRgba(255, 0, 0, 255));
+  view().Doc().Modified = true;
+  form().Save1Click();
+  const QImage saved = ReadBackWithImageMagick(path);
+  ASSERT_EQ(saved.size(), QSize(40, 30));
+  for (const QPoint p : {QPoint(0, 29), QPoint(0, 0), QPoint(20, 15), QPoint(7, 7)}) {
+    EXPECT_EQ(qAlpha(saved.pixel(p)), 255) << p.x() << "," << p.y();
+    EXPECT_EQ(view().Layers()[0].Image.Alpha(p.x(), p.y()), 255) << p.x() << "," << p.y();
+  }
+  EXPECT_EQ(saved.pixel(20, 15), qRgba(255, 255, 255, 255));
+  EXPECT_EQ(saved.pixel(10, 10), qRgba(255, 0, 0, 255));
+}
+
+// Hidden layers are not in the file, at 32 bits as at 24.
+TEST_F(SaveFidelityTest, HiddenLayersAreLeftOutAtEveryDepth) {
+  for (const int samples : {4, 3}) {
+    SCOPED_TRACE(samples);
+    LayerStack& layers = view().Layers();
+    layers[0].Image.Fill(qRgba(0, 0, 255, 255));
+    layers[1].Image.Fill(qRgba(255, 0, 0, 255));
+    layers[1].Visible = false;
+    view().Params().SamplesPerPixel = samples;
+    const QString name = Path(QString("hidden%1.png").arg(samples));
+    dialogs().QueueFileName(name);
+    form().SaveAs1Click();
+    const QImage saved = ReadBackWithImageMagick(name);
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.pixel(3, 3), qRgba(0, 0, 255, 255));
+    form().LoadDocument(name);
+  }
+}
+
+// A file's own layers keep their size and place, so the document shows and saves the file's
+// composite.
+TEST_F(SaveFidelityTest, ALayeredPsdOpensWithItsLayersInPlaceAndSavesItsComposite) {
+  const QString psd = QStringLiteral(TARNWICK_TESTDATA "/psd/2layers.psd");
+  form().RecentFileClick(psd);
+  ASSERT_GE(view().LayersCount(), 3);
+  const Layer& upper = view().Layers()[1];
+  EXPECT_EQ(QRect(upper.PosX, upper.PosY, upper.Width, upper.Height), QRect(8, 4, 85, 46));
+  const QImage composite = ReadBackWithImageMagick(psd);
+  ASSERT_EQ(composite.size(), QSize(101, 55));
+  view().Params().SamplesPerPixel = 4;
+  const QString png = Path("composite.png");
+  dialogs().QueueFileName(png);
+  form().SaveAs1Click();
+  const QImage saved = ReadBackWithImageMagick(png);
+  ASSERT_EQ(saved.size(), composite.size());
+  int worst = 0;
+  for (int y = 0; y < saved.height(); ++y) {
+    for (int x = 0; x < saved.width(); ++x) {
+      const QRgb a = saved.pixel(x, y);
+      const QRgb b = composite.pixel(x, y);
+      for (const int d : {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b),
+                          qAlpha(a) - qAlpha(b)})
+        worst = std::max(worst, std::abs(d));
+    }
+  }
+  EXPECT_LE(worst, 2);
+}
+
+// Save on a document that was never saved asks where to save it, as Save As does.
+TEST_F(SaveFidelityTest, SaveOfANeverSavedDocumentRunsSaveAs) {
+  ASSERT_FALSE(QFile::exists(form().AFileName));
+  const QString name = Path("first.png");
+  dialogs().QueueFileName(name);
+  form().Save1Click();
+  ASSERT_EQ(dialogs().Asked(DialogKind::SaveFile).size(), 1u);
+  EXPECT_TRUE(QFile::exists(name));
+  EXPECT_EQ(form().AFileName, name);
+}
+
+// The options dialog asks what the format takes, and is not shown when it takes nothing.
+TEST_F(SaveFidelityTest, TheSaveOptionsFitTheFormat) {
+  view().LayersRemove(1);
+  struct Case {
+    const char* name;
+    bool shown, quality, compression;
+  };
+  const Case cases[] = {{"a.jpg", true, true, false},   {"a.webp", true, true, false},
+                        {"a.png", true, false, true},   {"a.tif", true, false, true},
+                        {"a.bmp", false, false, false}, {"a.gif", false, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = dialogs().Asked(DialogKind::SaveOptions).size();
+    dialogs().QueueFileName(Path(c.name));
+    form().SaveAs1Click();
+    const SaveOptions& asked = dialogs().LastSaveOptions();
+    const bool shown = dialogs().Asked(DialogKind::SaveOptions).size() > before;
+    EXPECT_EQ(shown, c.shown);
+    if (shown) {
+      EXPECT_EQ(asked.AsksQuality, c.quality);
+      EXPECT_EQ(asked.AsksCompression, c.compression);
+    }
+    EXPECT_TRUE(QFile::exists(Path(c.name)));
+  }
+}
+
+// The file dialogs start in the folder last used, else in the Documents folder.
+TEST_F(SaveFidelityTest, FileDialogsStartInTheLastFolderUsed) {
+  dialogs().QueueFileName(QString());
+  form().Open1Click();
+  EXPECT_EQ(dialogs().Questions().back().Text, home() + "/Documents/");
+  QDir(home()).mkpath("pictures");
+  QImage picture(8, 8, QImage::Format_RGB32);
+  picture.fill(Qt::green);
+  const QString path = home() + "/pictures/p.png";
+  ASSERT_TRUE(picture.save(path));
+  Open(path);
+  dialogs().QueueFileName(QString());
+  form().SaveAs1Click();
+  EXPECT_EQ(dialogs().Questions().back().Text, home() + "/pictures");
+}
+
+TEST_F(SaveFidelityTest, TheFileCommandsHaveTheStandardShortcuts) {
+  const struct {
+    QAction* action;
+    QKeySequence keys;
+  } cases[] = {{form().New2, QKeySequence::New},       {form().Open2, QKeySequence::Open},
+               {form().Save2, QKeySequence::Save},     {form().SaveAs2, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+               {form().Exit1, QKeySequence(Qt::CTRL | Qt::Key_Q)},     {form().Undo2, QKeySequence::Undo},
+               {form().Redo2, QKeySequence(Qt::CTRL | Qt::Key_Y)}};
+  for (const auto& c : cases)
+    EXPECT_TRUE(c.action->shortcuts().contains(c.keys)) << c.action->text().toStdString();
+}
+
+}  // namespace
