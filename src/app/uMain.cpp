@@ -314,6 +314,7 @@ void TForm1::ConnectFrame() {
   ConnectCommand(&TForm1::SaveAs1Click, {SaveAs1}, {SaveAs2, SaveAs3});
   ConnectCommand(&TForm1::Draw2Click, {}, {Draw2});
   ConnectCommand(&TForm1::Erase2Click, {}, {Erase2});
+  connect(PopupMenuMRF1, &QMenu::aboutToShow, this, Guarded([this] { PopupMenuMRF1Popup(); }));
 
   ImageView* v = ImageEnView1;
   connect(v, &ImageView::MouseDown, this,
@@ -440,6 +441,7 @@ void TForm1::FormShow() {
   QMetaObject::invokeMethod(
       this, [this] { RunGuarded([this] { WMRefreshUndo(); }); }, Qt::QueuedConnection);
   MarkDocumentBuilt();
+  if (AStartMinimized) showMinimized();
 }
 
 void TForm1::AddDrawingLayer() {
@@ -490,7 +492,8 @@ void TForm1::CreateBlankDocument() {
 }
 
 void TForm1::FormDestroy() {
-  SaveSettings(AIniFilename);
+  // Runs in the destructor, which must not throw.
+  RunGuarded([this] { SaveSettings(AIniFilename); });
 }
 
 void TForm1::Close1Click() {

@@ -41,6 +41,7 @@ class UpDown;
 class Swatch;
 class RadioGroup;
 class StatusBar;
+class IniFile;
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -144,12 +145,23 @@ class TForm1 : public QMainWindow {
   void FormDestroy();
   void Close1Click();
   void LoadSettings(const QString& iniFileName);
+  // Raises "Unable to write to " + the path when the file cannot be written.
   void SaveSettings(const QString& iniFileName);
   // Rewrites the layer list from the layer stack, numbering rows from firstNumber.
   void WriteLayerRow(int row, int number);
   void ClearLayerList();
   void SelectLayerRow(int row);
   QString CaptionFor(const QString& fileName) const;
+
+  // ---- Settings file and recent files (app/settings/) ---------------------------------------
+  // The stored state was minimized: the show step ends by minimizing the window.
+  bool AStartMinimized = false;
+  void LoadRecentFiles(const IniFile& ini, const QString& section);
+  void SaveRecentFiles(IniFile& ini, const QString& section);
+  void PopupMenuMRF1Popup();
+  // A recent-files item: opens its file, or offers to drop it from the list when it is gone.
+  void RecentFileClick(QAction* item);
+  void ClearRecentClick();
 
   // ---- Tool set and pointer handling (tools/) -----------------------------------------------
   QGroupBox* DrawingTools1 = nullptr;
