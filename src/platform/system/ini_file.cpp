@@ -20,6 +20,7 @@ struct IniFile::Data {
   // UTF-8, one value per key, and multi-line values so that a value with a line break or
   // with blanks at either end is written in a form that reads back unchanged.
   CSimpleIniA ini{true, false, true};
+  Data() { ini.SetSpaces(false); }  // "key=value", as Windows writes it
 };
 
 IniFile::IniFile(const QString& fileName) : file_name_(fileName), data_(std::make_unique<Data>()) {
