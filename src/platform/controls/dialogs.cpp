@@ -119,6 +119,8 @@ class QtDialogs final : public Dialogs {
     options.PngCompression = compression->value();
     return true;
   }
+
+  int RunModal(QDialog& dialog) override { return dialog.exec(); }
 };
 
 std::unique_ptr<Dialogs>& Installed() {
