@@ -2,7 +2,7 @@
 // binary with the pure imaging ones.
 #include <benchmark/benchmark.h>
 
-#include "platform/controls/errors.h"
+#include "platform/controls/tarnwick_application.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -35,7 +35,6 @@ class BenchWindow {
       layers[i].Image.Resize(side, side, i == 0 ? 0xFFF0F0F0 : drawingFill);
       layers[i].Width = layers[i].Height = side;
     }
-    layers.MarkChanged();
     form_->ImageEnView1->Update();
     QCoreApplication::processEvents();
   }

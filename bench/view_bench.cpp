@@ -10,12 +10,12 @@ void SetSide(Layer& layer, int side, QRgb fill) {
 
 // Seconds per dab on a background with a transparent drawing layer of side x side.
 double SecondsPerDab(int side) {
-  ImageView view;
+  Document document;
+  ImageView view(document);
   view.resize(800, 600);
   view.show();
   SetSide(view.Layers()[0], side, 0xFFF0F0F0);
   SetSide(view.Layers()[view.LayersAdd()], side, 0x00000000);
-  view.Layers().MarkChanged();
   view.Update();
   QCoreApplication::processEvents();
   Bitmap& drawing = view.IEBitmap();

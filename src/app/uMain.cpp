@@ -30,13 +30,15 @@
 
 #include "app/anchors.h"
 #include "app/settings/folders.h"
+#include "app/status/color_text.h"
 #include "app/status/format_thousands.h"
 #include "platform/controls/errors.h"
 #include "platform/controls/speed_button.h"
 #include "platform/controls/status_bar.h"
+#include "platform/controls/swatch.h"
 #include "platform/imageview/image_view.h"
+#include "platform/io/image_io.h"
 #include "platform/system/cursors.h"
-#include "platform/system/platform_resources.h"
 
 namespace {
 constexpr int kDesignWidth = 1200;
@@ -100,13 +102,15 @@ static void InitAppResources() {
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   InitAppResources();
-  InitPlatformResources();
   BuildWindow();
   FormCreate();
 }
 
 TForm1::~TForm1() {
   FormDestroy();
+  // The view shows ADocument, which goes before the window's children do.
+  delete ImageEnView1;
+  ImageEnView1 = nullptr;
 }
 
 QString TForm1::CaptionFor(const QString& fileName) const {
@@ -120,6 +124,8 @@ void TForm1::BuildWindow() {
   setWindowIcon(QIcon(":/app/tarnwick.svg"));
   resize(kDesignWidth, kDesignHeight);
   setMinimumWidth(1024);
+  // Every swatch describes its colour (to a screen reader) as the readouts name it.
+  Swatch::SetColorNamer([](TColor color) { return ColorToText(ColorToRGB(color)); });
 
   auto* central = new QWidget(this);
   auto* column = new QVBoxLayout(central);
@@ -131,7 +137,7 @@ void TForm1::BuildWindow() {
 
   auto* middle = new QHBoxLayout;
   middle->setSpacing(0);
-  ImageEnView1 = new ImageView(central);
+  ImageEnView1 = new ImageView(ADocument, central);
   ImageEnView1->setAccessibleName("Image");
   middle->addWidget(ImageEnView1, 1);
   BuildPages();
@@ -259,6 +265,9 @@ void TForm1::BuildMenus() {
   EditMenu1 = menuBar()->addMenu("&Edit");
   Undo2 = AddAction(EditMenu1, "&Undo");
   Undo2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  Redo2 = AddAction(EditMenu1, "&Redo");
+  Redo2->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                       QKeySequence(Qt::CTRL | Qt::Key_Y)});
 
   PopupMenuImageEn1 = new QMenu(this);
   New3 = AddAction(PopupMenuImageEn1, "New");
@@ -266,6 +275,7 @@ void TForm1::BuildMenus() {
   Save3 = AddAction(PopupMenuImageEn1, "Save");
   SaveAs3 = AddAction(PopupMenuImageEn1, "SaveAs");
   Undo3 = AddAction(PopupMenuImageEn1, "Undo");
+  Redo3 = AddAction(PopupMenuImageEn1, "Redo");
   Clear2 = AddAction(PopupMenuImageEn1, "Clear");
   PopupMenuImageEn1->addSeparator();
   Draw2 = AddAction(PopupMenuImageEn1, "Draw");
@@ -309,11 +319,11 @@ void TForm1::ConnectCommand(void (TForm1::*handler)(),
 void TForm1::ConnectFrame() {
   ConnectCommand(&TForm1::Close1Click, {Close1, Exit3}, {Exit1});
   ConnectCommand(&TForm1::Undo1Click, {Undo1}, {Undo2, Undo3});
+  ConnectCommand(&TForm1::Redo1Click, {}, {Redo2, Redo3});
   ConnectCommand(&TForm1::Open1Click, {Open1}, {Open2, Open3});
   ConnectCommand(&TForm1::Save1Click, {Save1}, {Save2, Save3});
   ConnectCommand(&TForm1::SaveAs1Click, {SaveAs1}, {SaveAs2, SaveAs3});
-  ConnectCommand(&TForm1::Draw2Click, {}, {Draw2});
-  ConnectCommand(&TForm1::Erase2Click, {}, {Erase2});
+  ConnectToolMirrors();
   connect(PopupMenuMRF1, &QMenu::aboutToShow, this, Guarded([this] { PopupMenuMRF1Popup(); }));
 
   ImageView* v = ImageEnView1;
@@ -374,12 +384,12 @@ void TForm1::FormCreate() {
     QDir().mkpath(appData + "Vantrel/Tarnwick");
     LoadSettings(AIniFilename);
     RegisterPlatformCursors();
-    RegisterCursor(crPaintPot, ":/platform/cursors/CRPOTOPAINT.png", 3, 13);
-    RegisterCursor(crPickColor, ":/platform/cursors/CRPICKCOLOR.png", 1, 14);
-    RegisterCursor(crDraw, ":/platform/cursors/CRDRAW.png", 1, 14);
+    RegisterCursor(crPaintPot, ":/app/cursors/CRPOTOPAINT.png", 3, 13);
+    RegisterCursor(crPickColor, ":/app/cursors/CRPICKCOLOR.png", 1, 14);
+    RegisterCursor(crDraw, ":/app/cursors/CRDRAW.png", 1, 14);
     UseGDIPlus1->setChecked(true);
     AFileName = GetDocumentsFolder() + "untitled.png";
-    IOParams& params = ImageEnView1->Params();
+    IOParams& params = ADocument.Params();
     params.FileName = AFileName;
     params.FileType = 8;
     ImageEnView1->Proc().UndoLimit = 99;
@@ -404,89 +414,63 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::FormShow() {
   ImageView* v = ImageEnView1;
-  v->Proc().ClearAllUndo();
-  v->Proc().ClearAllRedo();
-  v->LayersClear();
   UseGDIPlus1->setChecked(true);
-  IOParams& params = v->Params();
+  v->SetViewCursor(crArrow);
+  IOParams& params = ADocument.Params();
   params.FileName = AFileName;
   params.FileType = 8;
-  v->SetViewCursor(crArrow);
-  Layer& background = v->Layers()[0];
-  background.Name = "Background";
-  background.Visible = background.Selectable = background.VisibleBox = true;
   params.BitsPerSample = 8;
   params.SamplesPerPixel = 4;
-
   const QString sample = QCoreApplication::applicationDirPath() + "/Eagle.jpg";
   // An unreadable sample gets the blank document, so that Save can never write a blank image
   // over the file that could not be read.
-  if (QFileInfo::exists(sample) && v->LoadFromFile(sample, true)) {
-    AFileName = sample;
-    v->Modified = false;
-    background.Width = background.Image.Width();
-    background.Height = background.Image.Height();
-    ClearLayerList();
-    WriteLayerRow(0, 1);
-    SelectLayerRow(0);
-    AddDrawingLayer();
+  LoadResult loaded;
+  if (QFileInfo::exists(sample)) loaded = ImageIO::Load(sample, true, params);
+  if (loaded.Ok) {
+    SetUpDocument(std::move(loaded), sample, "Drawing Layer 1");
+    Layer& background = v->Layers()[0];
+    background.Visible = background.Selectable = background.VisibleBox = true;
     v->Update();
   } else {
     CreateBlankDocument();
   }
-  EnableLayerButtons();
   v->SetZoom(100);
-  setWindowTitle(CaptionFor(AFileName));
   UpdateStatusBar();
   QMetaObject::invokeMethod(
       this, [this] { RunGuarded([this] { WMRefreshUndo(); }); }, Qt::QueuedConnection);
-  MarkDocumentBuilt();
+  ADocument.MarkSaved();
   if (AStartMinimized) showMinimized();
 }
 
-void TForm1::AddDrawingLayer() {
+void TForm1::AddDrawingLayer(const QString& name) {
   ImageView* v = ImageEnView1;
   const int index = v->LayersAdd();
   v->SetLayersCurrent(index);
   Layer& drawing = v->Layers()[index];
   drawing.Visible = drawing.Selectable = drawing.VisibleBox = true;
   drawing.Image.FillAlpha(0);
-  drawing.Name = QString("Drawing Layer %1").arg(v->LayersCount() - 1);
-  v->Layers().MarkChanged();
+  drawing.Name = name;
   WriteLayerRow(index, v->LayersCount());
   SelectLayerRow(index);
 }
 
 void TForm1::CreateBlankDocument() {
   ImageView* v = ImageEnView1;
-  AFileName = GetDocumentsFolder() + "untitled.png";
-  while (v->LayersCount() > 1) v->LayersRemove(v->LayersCount() - 1);
-  v->LayersRemove(0);
-  v->Proc().ClearAllUndo();
-  v->Proc().ClearAllRedo();
   // A view of 32 pixels or less in a direction still gets a 1 x 1 image.
   const int width = std::max(1, v->viewport()->width() - 32);
   const int height = std::max(1, v->viewport()->height() - 32);
-  Layer& background = v->Layers()[0];
-  background.Image.Resize(width, height, ColorToQRgb(v->Background()));
-  background.Image.FillColor(ColorToQRgb(v->Background()));
-  background.Image.FillAlpha(0);
-  background.Width = width;
-  background.Height = height;
+  LoadResult blank;
+  blank.Image = Bitmap(width, height, ColorToQRgb(v->Background()) & 0x00FFFFFFu);
+  blank.FileType = 8;
+  blank.BitsPerSample = 8;
+  blank.SamplesPerPixel = 3;
+  SetUpDocument(std::move(blank), GetDocumentsFolder() + "untitled.png", "Drawing Layer 1");
   v->SetViewCursor(crArrow);
-  IOParams& params = v->Params();
-  params.BitsPerSample = 8;
-  params.SamplesPerPixel = 3;
+  Layer& background = v->Layers()[0];
   background.VisibleBox = background.Selectable = true;
   v->SetLayersDrawBox(true);
-  background.Name = "Background";
   v->SetBackground(clBtnFace);
   v->SetBackgroundStyle(BackgroundStyle::Chessboard);
-  v->Layers().MarkChanged();
-  ClearLayerList();
-  WriteLayerRow(0, 1);
-  SelectLayerRow(0);
-  AddDrawingLayer();
   v->Update();
   v->SetZoom(100);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/imaging/color.h"
+#include "platform/imaging/document.h"
 
 class QAbstractButton;
 class QAction;
@@ -42,6 +43,13 @@ class Swatch;
 class RadioGroup;
 class StatusBar;
 class IniFile;
+struct LoadResult;
+struct Tool;
+
+// How RecordUndo captions its entry: numbered after the action word, or not at all.
+enum class UndoCaption { Numbered, None };
+// Whether a refresh of the Undo controls also puts the Undo button's caption back.
+enum class UndoButtonCaption { Kept, Reset };
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -64,6 +72,8 @@ class TForm1 : public QMainWindow {
   int my = 0;
   bool AAlphaChanging = false;
   bool AOpacityChanging = false;
+  // The document the window edits; the view shows it.
+  Document ADocument;
 
   // ---- Frame: toolbar, bottom strip, page control, image view (app/) -----------------------
   QWidget* Panel2 = nullptr;  // toolbar strip
@@ -109,6 +119,7 @@ class TForm1 : public QMainWindow {
   QAction* Exit1 = nullptr;
   QMenu* EditMenu1 = nullptr;
   QAction* Undo2 = nullptr;
+  QAction* Redo2 = nullptr;
 
   // The view's pop-up menu.
   QMenu* PopupMenuImageEn1 = nullptr;
@@ -117,6 +128,7 @@ class TForm1 : public QMainWindow {
   QAction* Save3 = nullptr;
   QAction* SaveAs3 = nullptr;
   QAction* Undo3 = nullptr;
+  QAction* Redo3 = nullptr;
   QAction* Clear2 = nullptr;
   QAction* Draw2 = nullptr;
   QAction* Erase2 = nullptr;
@@ -147,7 +159,8 @@ class TForm1 : public QMainWindow {
   void LoadSettings(const QString& iniFileName);
   // Raises "Unable to write to " + the path when the file cannot be written.
   void SaveSettings(const QString& iniFileName);
-  // Rewrites the layer list from the layer stack, numbering rows from firstNumber.
+  // Writes row `row` of the layer list from layer `row` of the document, with `number` in the
+  // first column; the list grows to have the row.
   void WriteLayerRow(int row, int number);
   void ClearLayerList();
   void SelectLayerRow(int row);
@@ -180,25 +193,19 @@ class TForm1 : public QMainWindow {
   SpeedButton* PickFillColor1 = nullptr;
   QPushButton* SoftShadow1 = nullptr;
 
+  // The buttons are made from the tool table (tools/tool_table.h), which also says what each
+  // tool does; the click handlers below serve every row.
   void BuildToolButtons(QWidget* page);
+  void ConnectToolMirrors();
   void ImageEnView1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
   void ImageEnView1MouseMove(Qt::KeyboardModifiers shift, int x, int y);
   void ImageEnView1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-  void Draw1Click();
-  void Draw2Click();
-  void Erase1Click();
-  void Erase2Click();
-  void Line1Click();
-  void Rectangle1Click();
-  void FilledRectangle1Click();
-  void RoundRectangle1Click();
-  void FilledRoundRectangle1Click();
-  void Ellipse1Click();
-  void FilledEllipse1Click();
-  void Fill1Click();
-  void FillAlpha1Click();
-  void PickColor1Click();
-  void PickFillColor1Click();
+  // A click on a tool button (after its Down state changed), and on the pop-up item that
+  // mirrors it: the mirror takes the button's state or gives it, then the tool's choice rule.
+  void ToolButtonClick(const Tool& tool);
+  void ToolMirrorClick(const Tool& tool);
+  // The tool whose button is down; null when none is.
+  const Tool* ChosenTool() const;
   void ReleaseToolButtons();
   void SetGroupSpeedButtonsDown(QGroupBox* groupBox, bool value);
   void DrawBrushDab(int x, int y);
@@ -209,15 +216,6 @@ class TForm1 : public QMainWindow {
   int BrushSize() const;
   void PaintDab(int x, int y, int alpha);
   void OnePixelPaint(int x, int y);
-  void DrawToolChosen(bool on);
-  void EraseToolChosen(bool on);
-  void OtherToolChosen(SpeedButton* button, int cursor);
-  void PressAction(int bx, int by);
-  void MoveAction(int bx, int by);
-  void MoveShape();
-  void StartShape(const QString& word);
-  // Records the fill's snapshot and runs it under the hourglass, restored in every case.
-  void RunFill(const QString& word, const std::function<void()>& fill);
 
   // Shapes (tools/shapes.cpp).
   void RestoreShapePreview(ImageView* view);
@@ -327,13 +325,19 @@ class TForm1 : public QMainWindow {
   void ImageEnView1Progress(int per);
   void ImageEnView1FinishWork();
 
-  // ---- Undo (documents/) --------------------------------------------------------------------
+  // ---- Undo and redo (documents/) -----------------------------------------------------------
   void Undo1Click();
+  void Redo1Click();
+  // The Undo controls from the undo stack (enabled, the hint naming the newest entry) and the
+  // Redo items from the redo stack. UpdateUndoButton keeps the Undo button's caption,
+  // ResetUndoButton puts it back.
+  void RefreshUndoControls(UndoButtonCaption caption);
   void UpdateUndoButton();
   void ResetUndoButton();
   void WMRefreshUndo();
-  // The recording convention: snapshot captioned word + (UndoCount + 1), hint word + UndoCount.
-  void RecordUndo(const QString& word);
+  // The recording convention, followed by every action before it changes the current layer:
+  // a snapshot captioned word + (UndoCount + 1), then the hint word + UndoCount.
+  void RecordUndo(const QString& word, UndoCaption caption = UndoCaption::Numbered);
   // Enables the Undo button and Edit > Undo together.
   void SetUndoEnabled(bool enabled);
 
@@ -342,9 +346,14 @@ class TForm1 : public QMainWindow {
   void Save1Click();
   void SaveAs1Click();
   void RecentFileClick(const QString& fileName);
-  // Builds the two-layer document from the file, read into a temporary image first: when it
-  // cannot be read this raises "Cannot open " + path and reason, and the document, AFileName,
-  // the caption, the undo stack and the layer list stay as they were.
+  // Builds the document from a load result (documents/document_setup.cpp): the image as the
+  // background (or the file's own layers), the drawing layer named drawingLayerName ("%1"
+  // standing for its row number) over it and current, the I/O parameters of the file, both
+  // undo stacks emptied, the layer list rows, AFileName and the caption; unmodified and taken
+  // as saved. Used by start-up, Open, the recent-file open and New.
+  void SetUpDocument(LoadResult loaded, const QString& fileName, const QString& drawingLayerName);
+  // Reads the file and builds the two-layer document from it. When it cannot be read this
+  // raises "Cannot open " + path and reason, and the document is left as it was.
   void LoadDocument(const QString& path);
   // Writes the document to path, flattened when it has several layers; the document takes
   // the flattened form only once the file is written. Raises the write's error otherwise.
@@ -354,16 +363,13 @@ class TForm1 : public QMainWindow {
   // Shortens text to width pixels in font: the end elided, or in path mode the middle, keeping
   // the last path element whole. Text that fits is returned unchanged.
   static QString FitTextToWidth(bool pathMode, const QString& text, const QFont& font, int width);
-  // Unsaved changes: anything written to the layers since the document was built (start-up,
-  // New, Open, the recent-file open) or last saved, told apart by the layers' content version.
+  // Unsaved changes: the document differs from when it was built (start-up, New, Open, the
+  // recent-file open) or last saved.
   bool HasUnsavedChanges() const;
-  // Takes the document as it is now as built or saved.
-  void MarkDocumentBuilt();
   // Before a command discards the document: with unsaved changes, asks "Save changes to
   // <file name>?" with Yes, No and Cancel. False when the command must stop: Cancel, or Yes
   // with a save that was cancelled (a save that fails raises its error).
   bool QuerySaveChanges();
-  std::uint64_t ABuiltContentVersion = 0;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -380,7 +386,7 @@ class TForm1 : public QMainWindow {
   void ConnectCommand(void (TForm1::*handler)(), std::initializer_list<QAbstractButton*> buttons,
                       std::initializer_list<QAction*> actions);
   void EnableLayerButtons();
-  // Adds the transparent drawing layer over the background and selects its row.
-  void AddDrawingLayer();
+  // Adds the transparent drawing layer over the others, current, and writes and selects its row.
+  void AddDrawingLayer(const QString& name);
   bool shown_ = false;
 };

@@ -13,41 +13,12 @@
 #include "platform/imageview/image_view.h"
 #include "platform/io/format_registry.h"
 #include "platform/io/image_io.h"
-#include "platform/system/cursors.h"
+#include "platform/system/hour_glass.h"
 
 namespace {
 
-// The hourglass from construction to destruction, so that it goes also when a step raises.
-class HourGlass {
- public:
-  HourGlass() { SetScreenCursor(crHourGlass); }
-  ~HourGlass() { SetScreenCursor(crDefault); }
-  HourGlass(const HourGlass&) = delete;
-  HourGlass& operator=(const HourGlass&) = delete;
-};
-
 bool IsAlpha32(const IOParams& params) {
   return params.BitsPerSample == 8 && params.SamplesPerPixel == 4;
-}
-
-// The file's own layers replace the document's: the first becomes the background, placed on
-// a transparent canvas of the composite's size.
-void ReplaceLayers(LayerStack& layers, const LoadResult& loaded) {
-  Layer& background = layers[0];
-  const LoadedLayer& first = loaded.Layers.front();
-  background.Image = Bitmap(loaded.Image.Width(), loaded.Image.Height(), 0x00000000);
-  background.Image.WriteRegion(QPoint(first.PosX, first.PosY), first.Image.ToImage());
-  for (std::size_t i = 1; i < loaded.Layers.size(); ++i) {
-    const LoadedLayer& source = loaded.Layers[i];
-    Layer& layer = layers[layers.LayersAdd(clWhite)];
-    layer.Image = source.Image;
-    layer.Name = source.Name;
-    layer.PosX = source.PosX;
-    layer.PosY = source.PosY;
-    layer.Width = source.Image.Width();
-    layer.Height = source.Image.Height();
-  }
-  layers.SetLayersCurrent(0);
 }
 
 // The document as it is written: every layer merged into the background, lowest first; at 32
@@ -78,42 +49,9 @@ void Write(const QString& path, const Bitmap& image, const IOParams& params) {
 }  // namespace
 
 void TForm1::LoadDocument(const QString& path) {
-  ImageView* v = ImageEnView1;
-  IOParams& params = v->Params();
-  const LoadResult loaded = ImageIO::Load(path, true, params);
+  LoadResult loaded = ImageIO::Load(path, true, ADocument.Params());
   if (!loaded.Ok) throw AppError("Cannot open " + loaded.Error);
-  AFileName = path;
-  v->Proc().ClearAllUndo();
-  v->Proc().ClearAllRedo();
-  LayerStack& layers = v->Layers();
-  layers.LayersClear(v->Background());
-  ClearLayerList();
-  UpdateUndoButton();
-  params.FileName = path;
-  params.FileType = loaded.FileType;
-  params.BitsPerSample = loaded.BitsPerSample;
-  params.SamplesPerPixel = loaded.SamplesPerPixel;
-  layers[0].Name = "Background";
-  layers[0].Image = loaded.Image;
-  if (params.PSD_LoadLayers && params.PSD_ReplaceLayers && !loaded.Layers.empty())
-    ReplaceLayers(layers, loaded);
-  Layer& background = layers[0];
-  background.Width = background.Image.Width();
-  background.Height = background.Image.Height();
-  WriteLayerRow(0, 1);
-  layers.SetLayersCurrent(0);
-  const int drawingIndex = v->LayersAdd();
-  Layer& drawing = layers[drawingIndex];
-  drawing.Name = QString("Drawing Layer %1").arg(drawingIndex + 1);
-  drawing.Image.FillAlpha(0);
-  for (int i = 1; i < drawingIndex; ++i) WriteLayerRow(i, i + 1);
-  WriteLayerRow(drawingIndex, drawingIndex + 1);
-  SelectLayerRow(drawingIndex);
-  v->SetLayersCurrent(drawingIndex);
-  layers.MarkChanged();
-  v->Modified = false;
-  EnableLayerButtons();
-  setWindowTitle(CaptionFor(AFileName));
+  SetUpDocument(std::move(loaded), path, "Drawing Layer %1");
 }
 
 void TForm1::Open1Click() {
@@ -131,7 +69,6 @@ void TForm1::Open1Click() {
   ImageEnView1->Fit();
   ImageEnView1->Update();
   UpdateStatusBar();
-  MarkDocumentBuilt();
 }
 
 void TForm1::RecentFileClick(const QString& fileName) {
@@ -153,7 +90,6 @@ void TForm1::RecentFileClick(const QString& fileName) {
     layers[i].Height = layers[0].Height;
     layers[i].VisibleBox = layers[i].Selectable = true;
   }
-  layers.MarkChanged();
   v->MouseInteractGeneral = 0;
   v->SetLayersDrawBox(true);
   if (Fit1->isChecked()) {
@@ -168,7 +104,8 @@ void TForm1::RecentFileClick(const QString& fileName) {
   SelectLayerRow(1);
   v->Update();
   UpdateStatusBar();
-  MarkDocumentBuilt();
+  // The recent-file open adjusts the layers it built: that is still the document as opened.
+  ADocument.MarkSaved();
 }
 
 void TForm1::WriteDocument(const QString& path) {
@@ -182,7 +119,6 @@ void TForm1::WriteDocument(const QString& path) {
   Write(path, flat[0].Image, params);
   v->Layers() = std::move(flat);
   v->Layers().SetLayersCurrent(0);
-  v->Layers().MarkChanged();
   if (IsAlpha32(params)) v->SetEnableAlphaChannel(true);
   ClearLayerList();
   WriteLayerRow(0, v->LayersCurrent());
@@ -191,13 +127,13 @@ void TForm1::WriteDocument(const QString& path) {
 }
 
 void TForm1::MarkSaved() {
-  ImageView* v = ImageEnView1;
-  v->Modified = false;
-  Save1->setEnabled(v->Modified);
-  SaveAs1->setEnabled(v->Modified);
-  v->Proc().ClearAllUndo();
-  SetUndoEnabled(false);
-  MarkDocumentBuilt();
+  ADocument.Modified = false;
+  Save1->setEnabled(ADocument.Modified);
+  SaveAs1->setEnabled(ADocument.Modified);
+  ADocument.Proc().ClearAllUndo();
+  ADocument.Proc().ClearAllRedo();
+  RefreshUndoControls(UndoButtonCaption::Kept);
+  ADocument.MarkSaved();
 }
 
 void TForm1::Save1Click() {

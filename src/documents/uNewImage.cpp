@@ -10,7 +10,7 @@
 #include <QScreen>
 #include <cmath>
 
-#include "app/status/format_thousands.h"
+#include "app/status/color_text.h"
 #include "platform/controls/dialogs.h"
 #include "platform/controls/errors.h"
 #include "platform/controls/radio_group.h"

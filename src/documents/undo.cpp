@@ -1,5 +1,5 @@
-// The Undo command, the recording convention every image-changing action follows, and the
-// caption, hint and enabled state of the Undo controls.
+// Undo and Redo, the recording convention every image-changing action follows, and the
+// captions, hints and enabled states of the Undo and Redo controls.
 #include <QAction>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -7,15 +7,15 @@
 #include "app/uMain.h"
 #include "platform/imageview/image_view.h"
 
-namespace {
-// The hint names the newest entry; with none left it keeps its previous text.
-void HintNewestEntry(QPushButton* button, const Processor& proc) {
-  if (proc.UndoCount() > 0) button->setToolTip("Undo " + proc.UndoCaptions(0));
-}
-}  // namespace
-
-void TForm1::RecordUndo(const QString& word) {
+void TForm1::RecordUndo(const QString& word, UndoCaption caption) {
   Processor& proc = ImageEnView1->Proc();
+  if (caption == UndoCaption::None) {
+    // The one-pixel brush records once per event: its entries go uncaptioned, and its hint
+    // counts one ahead of the entries.
+    proc.SaveUndo();
+    Undo1->setToolTip(word + QString::number(proc.UndoCount() + 1));
+    return;
+  }
   proc.SaveUndo(word + QString::number(proc.UndoCount() + 1));
   // Read after saving: at the limit the oldest entry went, so the hint can trail the caption.
   Undo1->setToolTip(word + QString::number(proc.UndoCount()));
@@ -26,17 +26,37 @@ void TForm1::SetUndoEnabled(bool enabled) {
   Undo2->setEnabled(enabled);
 }
 
+void TForm1::RefreshUndoControls(UndoButtonCaption caption) {
+  const Processor& proc = ImageEnView1->Proc();
+  if (caption == UndoButtonCaption::Reset) Undo1->setText("Undo ");
+  SetUndoEnabled(proc.CanUndo());
+  // The hint names the newest entry; with none left it keeps its previous text.
+  if (proc.UndoCount() > 0) Undo1->setToolTip("Undo " + proc.UndoCaptions(0));
+  Redo2->setEnabled(proc.CanRedo());
+  Redo3->setEnabled(proc.CanRedo());
+}
+
+void TForm1::UpdateUndoButton() {
+  RefreshUndoControls(UndoButtonCaption::Kept);
+}
+
+void TForm1::ResetUndoButton() {
+  RefreshUndoControls(UndoButtonCaption::Reset);
+}
+
+void TForm1::WMRefreshUndo() {
+  ResetUndoButton();
+}
+
 void TForm1::Undo1Click() {
   ImageView* v = ImageEnView1;
   Processor& proc = v->Proc();
-  const int entries = proc.UndoCount();
-  proc.Undo();
-  // An entry whose layer is gone was dropped by Undo already; drop one entry in all.
-  if (proc.UndoCount() == entries) proc.ClearUndo();
+  // An entry whose layer is gone was dropped by Undo already: one entry goes in all.
+  if (proc.Undo(true) != Processor::UndoResult::LayerGone) proc.ClearUndo();
   UpdateUndoButton();
-  v->Modified = proc.UndoCount() > 0;
-  Save1->setEnabled(v->Modified);
-  SaveAs1->setEnabled(v->Modified);
+  ADocument.Modified = proc.UndoCount() > 0;
+  Save1->setEnabled(ADocument.Modified);
+  SaveAs1->setEnabled(ADocument.Modified);
   LayerStack& layers = v->Layers();
   for (int i = 0; i < layers.LayersCount(); ++i) {
     if (i > 0) {
@@ -45,24 +65,17 @@ void TForm1::Undo1Click() {
     }
     if (i < ListView1->topLevelItemCount()) WriteLayerRow(i, i);
   }
-  layers.MarkChanged();
   v->Update();
   UpdateStatusBar();
 }
 
-void TForm1::UpdateUndoButton() {
-  const Processor& proc = ImageEnView1->Proc();
-  SetUndoEnabled(proc.UndoCount() > 0);
-  HintNewestEntry(Undo1, proc);
-}
-
-void TForm1::ResetUndoButton() {
-  const Processor& proc = ImageEnView1->Proc();
-  Undo1->setText("Undo ");
-  SetUndoEnabled(proc.CanUndo());
-  HintNewestEntry(Undo1, proc);
-}
-
-void TForm1::WMRefreshUndo() {
-  ResetUndoButton();
+void TForm1::Redo1Click() {
+  ImageView* v = ImageEnView1;
+  if (!v->Proc().Redo()) return;
+  UpdateUndoButton();
+  ADocument.Modified = true;
+  Save1->setEnabled(true);
+  SaveAs1->setEnabled(true);
+  v->Update();
+  UpdateStatusBar();
 }

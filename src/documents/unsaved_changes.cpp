@@ -1,5 +1,5 @@
-// Unsaved changes: the window remembers the layers' content version when the document is built
-// or saved, and a command that would discard a changed document asks first.
+// Unsaved changes: a command that would discard a document that differs from the one on disk
+// asks first.
 #include <QFileInfo>
 
 #include "app/uMain.h"
@@ -7,11 +7,7 @@
 #include "platform/imageview/image_view.h"
 
 bool TForm1::HasUnsavedChanges() const {
-  return ImageEnView1->Layers().ContentVersion() != ABuiltContentVersion;
-}
-
-void TForm1::MarkDocumentBuilt() {
-  ABuiltContentVersion = ImageEnView1->Layers().ContentVersion();
+  return ADocument.HasUnsavedChanges();
 }
 
 bool TForm1::QuerySaveChanges() {

@@ -9,7 +9,6 @@
 #include <QRegularExpressionValidator>
 #include <QSlider>
 
-#include "app/status/format_thousands.h"
 #include "app/uMain.h"
 #include "platform/controls/color_box.h"
 #include "platform/controls/errors.h"
@@ -268,7 +267,6 @@ void ConnectOthers(TForm1& f) {
 }  // namespace
 
 void TForm1::BuildSettingsPanel(QWidget* page) {
-  Swatch::SetColorNamer([](TColor color) { return ColorToText(ColorToRGB(color)); });
   BuildPenGroup(*this, page);
   BuildBrushGroup(*this, page);
   BuildFillGroup(*this, page);

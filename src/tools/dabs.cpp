@@ -42,5 +42,5 @@ void TForm1::PaintDab(int x, int y, int alpha) {
     channel.Brush.Color = AlphaGrey(alpha);
     channel.Ellipse(x - r, y - r, x + r, y + r);
   }
-  ImageEnView1->Modified = true;
+  ADocument.Modified = true;
 }

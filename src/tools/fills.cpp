@@ -25,8 +25,8 @@ int ToleranceOrDefault(const QLineEdit* edit) {
 void FinishFill(TForm1& form, SpeedButton* tool) {
   form.ImageEnView1->Update();
   tool->SetDown(false);
-  form.ImageEnView1->Modified = true;
-  form.SaveAs1->setEnabled(form.ImageEnView1->Modified);
+  form.ADocument.Modified = true;
+  form.SaveAs1->setEnabled(form.ADocument.Modified);
   form.ImageEnView1->SetViewCursor(crThinCross);
 }
 
@@ -49,7 +49,7 @@ void PickColorInto(TForm1& form, int x, int y, ColorBox* box, Swatch* swatch, Sp
     swatch->SetBrushColor(alpha == 255 ? box->Selected() : DitheredColor(box->Selected(), alpha));
   }
   tool->SetDown(false);
-  form.SaveAs1->setEnabled(form.ImageEnView1->Modified);
+  form.SaveAs1->setEnabled(form.ADocument.Modified);
   form.ImageEnView1->SetViewCursor(crThinCross);
 }
 

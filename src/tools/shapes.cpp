@@ -146,7 +146,7 @@ void DrawBoxShape(TForm1& form, const BoxShape& shape) {
   alpha.Pen = SolidPen(AlphaGrey(s.penAlpha), s.width, penTransparency);
   alpha.Brush = MakeBrush(style, AlphaGrey(s.brushAlpha), brushTransparency);
   DrawOutline(alpha, shape.outline, box, s.radius);
-  form.ImageEnView1->Modified = true;
+  form.ADocument.Modified = true;
 }
 
 }  // namespace
@@ -180,7 +180,7 @@ void TForm1::DrawLineShape() {
     alpha.MoveTo(ends.x1, ends.y1);
     alpha.LineTo(ends.x2, ends.y2);
   }
-  ImageEnView1->Modified = true;
+  ADocument.Modified = true;
   bitmap.SetFull(false);
 }
 

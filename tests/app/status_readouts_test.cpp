@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
+#include "app/status/color_text.h"
 #include "app/status/format_thousands.h"
 #include "app/status/status_panels.h"
 #include "platform/controls/status_bar.h"

@@ -1,8 +1,10 @@
 // Thousands grouping, colour names and half-to-even rounding, as tables.
 #include <gtest/gtest.h>
 
+#include "app/status/color_text.h"
 #include "app/status/format_thousands.h"
 #include "app/status/status_panels.h"
+#include "platform/system/rounding.h"
 
 namespace {
 

@@ -38,7 +38,6 @@ class OpenSaveTest : public FormTest {
     }
     view().Params().BitsPerSample = bits;
     view().Params().SamplesPerPixel = samples;
-    layers.MarkChanged();
   }
 
   QImage SaveAsAndReadBack(const QString& name) {
@@ -70,6 +69,44 @@ TEST_F(OpenSaveTest, OpenBuildsTheTwoLayerDocumentFromTheFile) {
   EXPECT_EQ(view().Params().BitsPerSample * 10 + view().Params().SamplesPerPixel, 84);
   EXPECT_TRUE(form().AMostRecentFiles.contains(path));
   EXPECT_EQ(form().ALastFolder, home());
+}
+
+TEST_F(OpenSaveTest, LoadsTheBackgroundOnlyWhenTheFileReads) {
+  struct Case {
+    QString file;
+    bool ok;
+    int samples;
+  };
+  const QString png = QStringLiteral(TARNWICK_TESTDATA "/pngsuite/png/");
+  const Case cases[] = {{png + "basn6a08.png", true, 4},
+                        {png + "basn2c08.png", true, 3},
+                        {png + "xcrn0g04.png", false, 0},
+                        {png + "missing.png", false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    const IOParams before = view().Params();
+    const int width = view().Layers()[0].Image.Width();
+    QString error;
+    try {
+      form().LoadDocument(c.file);
+    } catch (const AppError& e) {
+      error = e.Message();
+    }
+    EXPECT_EQ(error.isEmpty(), c.ok);
+    if (!c.ok) {
+      EXPECT_TRUE(error.contains(c.file));
+      EXPECT_EQ(view().Layers()[0].Image.Width(), width);
+      EXPECT_EQ(view().Params().FileName, before.FileName);
+      continue;
+    }
+    const Layer& background = view().Layers()[0];
+    EXPECT_EQ(background.Image.Width(), 32);
+    EXPECT_EQ(background.Width, 32);
+    EXPECT_EQ(view().Params().FileName, c.file);
+    EXPECT_EQ(view().Params().FileType, 8);
+    EXPECT_EQ(view().Params().SamplesPerPixel, c.samples);
+    EXPECT_EQ(background.Image.HasAlphaChannel(), c.samples == 4);
+  }
 }
 
 TEST_F(OpenSaveTest, UnreadableFileLeavesTheDocumentAsItWas) {
@@ -137,7 +174,7 @@ TEST_F(OpenSaveTest, TwentyFourBitFlattenIsOpaque) {
 TEST_F(OpenSaveTest, FailedSaveAsKeepsNameCaptionUndoAndLayers) {
   MakeDocument({Filled(qRgba(1, 2, 3, 255)), Filled(qRgba(0, 0, 0, 0))}, 8, 4);
   form().RecordUndo("Draw ");
-  view().Modified = true;
+  view().Doc().Modified = true;
   const QString name = form().AFileName;
   const QString caption = form().windowTitle();
   dialogs().QueueFileName("/proc/tarnwick-cannot-write.png");
@@ -147,7 +184,7 @@ TEST_F(OpenSaveTest, FailedSaveAsKeepsNameCaptionUndoAndLayers) {
   EXPECT_EQ(form().AFileName, name);
   EXPECT_EQ(form().windowTitle(), caption);
   EXPECT_EQ(view().Proc().UndoCount(), 1);
-  EXPECT_TRUE(view().Modified);
+  EXPECT_TRUE(view().Doc().Modified);
   EXPECT_EQ(view().LayersCount(), 2);
 }
 
@@ -175,11 +212,11 @@ TEST_F(OpenSaveTest, SaveAsThenSaveWriteAndEmptyTheUndoStack) {
   EXPECT_EQ(view().Params().JPEG_Quality, 90);
   EXPECT_EQ(form().StatusBar1->PanelText(1), "single.jpg");
   form().RecordUndo("Draw ");
-  view().Modified = true;
+  view().Doc().Modified = true;
   QFile::remove(Path("single.jpg"));
   QFile(Path("single.jpg")).open(QIODevice::WriteOnly);
   form().Save1Click();
-  EXPECT_FALSE(view().Modified);
+  EXPECT_FALSE(view().Doc().Modified);
   EXPECT_EQ(view().Proc().UndoCount(), 0);
   EXPECT_EQ(QImage(Path("single.jpg")).size(), QSize(6, 4));
 }

@@ -27,7 +27,7 @@ class UndoTest : public FormTest {
   void RecordedChange(const QString& word, int x, int y, QRgb argb) {
     form().RecordUndo(word);
     view().IEBitmap().SetPixel(x, y, argb);
-    view().Modified = true;
+    view().Doc().Modified = true;
     form().SetUndoEnabled(proc().CanUndo());
   }
 };
@@ -99,9 +99,9 @@ TEST_F(UndoTest, AnEntryWhoseLayerIsGoneIsDroppedAloneAndRestoresNothing) {
 TEST_F(UndoTest, UndoingEveryEntryClearsTheModifiedFlag) {
   RecordedChange("Draw ", 1, 1, 0xFFFF0000);
   RecordedChange("Draw Line ", 2, 2, 0xFF00FF00);
-  view().Modified = true;  // a change that records nothing, as a colour-depth conversion
+  view().Doc().Modified = true;  // a change that records nothing, as a colour-depth conversion
   form().Undo1Click();
-  EXPECT_TRUE(view().Modified);
+  EXPECT_TRUE(view().Doc().Modified);
   EXPECT_TRUE(form().Save1->isEnabled());
   EXPECT_TRUE(form().SaveAs1->isEnabled());
   ExpectUndoControlsEnabled(true);
@@ -109,7 +109,7 @@ TEST_F(UndoTest, UndoingEveryEntryClearsTheModifiedFlag) {
   EXPECT_EQ(form().StatusBar1->PanelText(kUndoPanel), "Undo: 1");
 
   form().Undo1Click();
-  EXPECT_FALSE(view().Modified);
+  EXPECT_FALSE(view().Doc().Modified);
   EXPECT_FALSE(form().Save1->isEnabled());
   EXPECT_FALSE(form().SaveAs1->isEnabled());
   ExpectUndoControlsEnabled(false);
@@ -119,13 +119,13 @@ TEST_F(UndoTest, UndoingEveryEntryClearsTheModifiedFlag) {
 
 TEST_F(UndoTest, UndoOnAnEmptyStackStillResetsTheDocumentState) {
   form().Undo1->setToolTip("Draw 7");
-  view().Modified = true;
+  view().Doc().Modified = true;
   Layer& drawing = view().Layers()[1];
   drawing.Width = 17;
   drawing.Height = 9;
   drawing.Name = "Sketch";
   form().Undo3->trigger();
-  EXPECT_FALSE(view().Modified);
+  EXPECT_FALSE(view().Doc().Modified);
   EXPECT_FALSE(form().Save1->isEnabled());
   EXPECT_EQ(form().Undo1->toolTip(), "Draw 7");
   const Layer& background = view().Layers()[0];

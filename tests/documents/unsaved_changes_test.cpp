@@ -100,9 +100,15 @@ struct StackStep {
   bool changes;
 };
 
-TEST(ContentVersion, ChangesWithStructureAndPixelsOnly) {
+TEST(ContentVersion, ChangesWithStructurePlacementVisibilityAndPixelsOnly) {
   const std::vector<StackStep> steps = {
-      {"MarkChanged", [](LayerStack& s) { s.MarkChanged(); }, true},
+      {"moved", [](LayerStack& s) { s[1].PosX += 3; }, true},
+      {"display size", [](LayerStack& s) { s[2].Height = 7; }, true},
+      {"rotated", [](LayerStack& s) { s[2].Rotate = 90; }, true},
+      {"hidden", [](LayerStack& s) { s[1].Visible = false; }, true},
+      {"renamed", [](LayerStack& s) { s[1].Name = "Other"; }, false},
+      {"locked", [](LayerStack& s) { s[2].Locked = true; }, false},
+      {"frame shown", [](LayerStack& s) { s[2].VisibleBox = false; }, false},
       {"LayersAdd", [](LayerStack& s) { s.LayersAdd(clWhite); }, true},
       {"LayersRemove", [](LayerStack& s) { s.LayersRemove(2); }, true},
       {"LayersMerge", [](LayerStack& s) { s.LayersMerge(0, 1); }, true},
@@ -351,11 +357,27 @@ TEST_F(UnsavedChangesTest, TheQuestionNamesTheOpenedFile) {
   EXPECT_EQ(SaveQuestions()[0].Text, "Save changes to picture.png?");
 }
 
-// Undo puts the pixels back, but the document went through a change: it still asks.
-TEST_F(UnsavedChangesTest, UndoingTheDabStillCountsAsAChange) {
+// The Save buttons and the question tell one story: undoing every change leaves nothing to
+// save, while a change that undo cannot take back still counts.
+TEST_F(UnsavedChangesTest, UndoingEveryChangeLeavesNothingToSaveAndNothingToAsk) {
+  Dab();
   Dab();
   form().Undo1Click();
+  EXPECT_TRUE(form().HasUnsavedChanges());
+  EXPECT_TRUE(form().Save1->isEnabled());
+  form().Undo1Click();
   ASSERT_EQ(view().Layers()[1].Image.Alpha(5, 5), 0);
+  EXPECT_FALSE(form().HasUnsavedChanges());
+  EXPECT_FALSE(form().Save1->isEnabled());
+  Run(Command::CloseBox);
+  EXPECT_TRUE(SaveQuestions().empty());
+  EXPECT_FALSE(form().isVisible());
+}
+
+TEST_F(UnsavedChangesTest, AChangeLeftAfterTheUndoStillAsks) {
+  Dab();
+  view().Layers()[1].PosX += 4;  // a layer moved with the mouse records no undo entry
+  form().Undo1Click();
   EXPECT_TRUE(form().HasUnsavedChanges());
   Run(Command::CloseBox);
   EXPECT_EQ(SaveQuestions().size(), 1u);

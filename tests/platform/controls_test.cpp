@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <array>
@@ -256,11 +257,17 @@ TEST(QtDialogs, SaveOptionsAreEditedOnlyOnOk) {
 }
 
 TEST(CursorTable, GivesRegisteredImagesAndStandardShapes) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString image = folder.filePath("cursor.png");
+  QImage picture(16, 16, QImage::Format_ARGB32);
+  picture.fill(Qt::black);
+  ASSERT_TRUE(picture.save(image));
   RegisterPlatformCursors();
-  ASSERT_TRUE(RegisterCursor(crPaintPot, ":/platform/cursors/CRPOTOPAINT.png", 3, 13));
-  ASSERT_TRUE(RegisterCursor(crPickColor, ":/platform/cursors/CRPICKCOLOR.png", 1, 14));
-  ASSERT_TRUE(RegisterCursor(crDraw, ":/platform/cursors/CRDRAW.png", 1, 14));
-  EXPECT_FALSE(RegisterCursor(77, ":/platform/cursors/none.png", 0, 0));
+  ASSERT_TRUE(RegisterCursor(crPaintPot, image, 3, 13));
+  ASSERT_TRUE(RegisterCursor(crPickColor, image, 1, 14));
+  ASSERT_TRUE(RegisterCursor(crDraw, image, 1, 14));
+  EXPECT_FALSE(RegisterCursor(77, folder.filePath("none.png"), 0, 0));
   struct Case {
     int number;
     Qt::CursorShape shape;

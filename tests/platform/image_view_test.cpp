@@ -51,7 +51,6 @@ class ImageViewTest : public ::testing::Test {
     background.Image = Bitmap(width, height, fill);
     background.Width = width;
     background.Height = height;
-    view_.Layers().MarkChanged();
     view_.Update();
   }
 
@@ -63,7 +62,6 @@ class ImageViewTest : public ::testing::Test {
     layer.PosY = y;
     layer.Width = width;
     layer.Height = height;
-    view_.Layers().MarkChanged();
     view_.Update();
     return layer;
   }
@@ -75,7 +73,8 @@ class ImageViewTest : public ::testing::Test {
   }
   void Flush() { QCoreApplication::processEvents(); }
 
-  ImageView view_;
+  Document document_;
+  ImageView view_{document_};
 };
 
 TEST_F(ImageViewTest, ConvertsBetweenViewAndDocumentAtZoomsCentringAndScrolling) {
@@ -385,46 +384,13 @@ TEST_F(ImageViewTest, PansZoomsSelectsAndMovesLayersWithTheMouse) {
   view_.MouseInteractLayers = mlMoveLayers;
   view_.SetZoom(200);
   Layer& layer = AddLayer(Bitmap(10, 10, kWhite), 0, 0, 10, 10);
-  const unsigned generation = view_.Layers().Generation();
+  const std::uint64_t version = view_.Doc().Version();
   QTest::mousePress(vp, Qt::LeftButton, {}, {4, 4});
   QTest::mouseMove(vp, {14, 10});
   QTest::mouseRelease(vp, Qt::LeftButton, {}, {14, 10});
   EXPECT_EQ(QPoint(layer.PosX, layer.PosY), QPoint(5, 3));
   // Moving a layer changes the document as it will be saved.
-  EXPECT_NE(view_.Layers().Generation(), generation);
-}
-
-TEST_F(ImageViewTest, LoadsIntoTheCurrentLayerOnlyWhenTheFileReads) {
-  MakeDocument(10, 10);
-  struct Case {
-    QString file;
-    bool ok;
-    int samples;
-  };
-  const QString png = QStringLiteral(TARNWICK_TESTDATA "/pngsuite/png/");
-  const Case cases[] = {{png + "basn6a08.png", true, 4},
-                        {png + "basn2c08.png", true, 3},
-                        {png + "xcrn0g04.png", false, 0},
-                        {png + "missing.png", false, 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.file.toStdString());
-    const IOParams before = view_.Params();
-    const int width = view_.IEBitmap().Width();
-    QString error;
-    EXPECT_EQ(view_.LoadFromFile(c.file, true, &error), c.ok);
-    if (!c.ok) {
-      EXPECT_TRUE(error.contains(c.file));
-      EXPECT_EQ(view_.IEBitmap().Width(), width);
-      EXPECT_EQ(view_.Params().FileName, before.FileName);
-      continue;
-    }
-    EXPECT_EQ(view_.IEBitmap().Width(), 32);
-    EXPECT_EQ(view_.Layers().Current().Width, 32);
-    EXPECT_EQ(view_.Params().FileName, c.file);
-    EXPECT_EQ(view_.Params().FileType, 8);
-    EXPECT_EQ(view_.Params().SamplesPerPixel, c.samples);
-    EXPECT_EQ(view_.HasAlphaChannel(), c.samples == 4);
-  }
+  EXPECT_NE(view_.Doc().Version(), version);
 }
 
 TEST_F(ImageViewTest, ForwardsProgressAndSetsCursorsAndItsName) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 namespace {
@@ -18,7 +19,7 @@ TEST(LayerStackTest, ClearLeavesOneLockedOpaqueBackgroundWithANewId) {
   LayerStack stack = StackOf(40, 30, 0x80FF0000u);
   stack.LayersAdd(clRed);
   const std::uint64_t oldId = stack[0].Id;
-  const unsigned generation = stack.Generation();
+  const std::uint64_t version = stack.ContentVersion();
   stack.LayersClear(clBtnFace);
   ASSERT_EQ(stack.LayersCount(), 1);
   EXPECT_EQ(stack.LayersCurrent(), 0);
@@ -29,7 +30,7 @@ TEST(LayerStackTest, ClearLeavesOneLockedOpaqueBackgroundWithANewId) {
   EXPECT_EQ(layer.Image.Rect(), QRect(0, 0, 40, 30));
   EXPECT_FALSE(layer.Image.HasAlphaChannel());
   EXPECT_EQ(layer.Image.Pixel(39, 29), 0xFFF0F0F0u);
-  EXPECT_GT(stack.Generation(), generation);
+  EXPECT_NE(stack.ContentVersion(), version);
 }
 
 TEST(LayerStackTest, AddAppendsAnOpaqueLayerOfTheCurrentSizeAndMakesItCurrent) {
@@ -137,3 +138,35 @@ TEST(LayerStackTest, DocumentToBitmapCoordinatesFollowPositionAndScale) {
 }
 
 }  // namespace
+
+TEST(LayerGeometryTest, PlacesScalesAndTurnsTheBitmapAboutItsCentre) {
+  Layer layer;
+  layer.Image = Bitmap(10, 20, 0xFFFFFFFFu);
+  layer.PosX = 100;
+  layer.PosY = 50;
+  layer.Width = 20;
+  layer.Height = 20;
+  struct Case {
+    double rotate;
+    QPointF bitmap;
+    QPointF document;
+  };
+  const Case cases[] = {
+      {0, {0, 0}, {100, 50}},    {0, {10, 20}, {120, 70}},  {0, {5, 10}, {110, 60}},
+      {90, {5, 10}, {110, 60}},  {90, {0, 0}, {100, 70}},   {90, {10, 0}, {100, 50}},
+      {180, {0, 0}, {120, 70}},  {-90, {0, 0}, {120, 50}},
+  };
+  for (const Case& c : cases) {
+    layer.Rotate = c.rotate;
+    const QPointF mapped = layer.BitmapToDocument().map(c.bitmap);
+    EXPECT_NEAR(mapped.x(), c.document.x(), 1e-9) << c.rotate;
+    EXPECT_NEAR(mapped.y(), c.document.y(), 1e-9) << c.rotate;
+    const QPointF back = layer.DocumentToBitmap(c.document);
+    EXPECT_NEAR(back.x(), c.bitmap.x(), 1e-9) << c.rotate;
+    EXPECT_NEAR(back.y(), c.bitmap.y(), 1e-9) << c.rotate;
+  }
+  layer.Rotate = 45;
+  const QRectF bounds = layer.DocumentBounds();
+  EXPECT_NEAR(bounds.width(), 20 * std::sqrt(2.0), 1e-9);
+  EXPECT_NEAR(bounds.center().x(), 110, 1e-9);
+}

@@ -43,7 +43,7 @@ TEST(ProcessorTest, LimitDropsTheOldestAndCaptionsCountFromTheNewest) {
   EXPECT_EQ(doc.proc.UndoCaptions(0), "Draw 99");
   doc.proc.ClearAllUndo();
   EXPECT_FALSE(doc.proc.CanUndo());
-  EXPECT_FALSE(doc.proc.Undo());
+  EXPECT_EQ(doc.proc.Undo(), Processor::UndoResult::Empty);
 }
 
 TEST(ProcessorTest, UndoRestoresColourAndAlphaExactlyIntoTheRecordedLayer) {
@@ -55,7 +55,7 @@ TEST(ProcessorTest, UndoRestoresColourAndAlphaExactlyIntoTheRecordedLayer) {
   doc.image().SetHasAlphaChannel(false);
   const Bitmap upper = doc.layers[1].Image;
   doc.layers.SetLayersCurrent(1);
-  ASSERT_TRUE(doc.proc.Undo());
+  ASSERT_EQ(doc.proc.Undo(), Processor::UndoResult::Restored);
   EXPECT_EQ(doc.proc.UndoCount(), 1);
   EXPECT_EQ(doc.layers[0].Image.ToImage(), PatternBitmap(150, 90).ToImage());
   EXPECT_TRUE(doc.layers[0].Image.HasAlphaChannel());
@@ -68,7 +68,7 @@ TEST(ProcessorTest, UndoOfARemovedLayerIsDroppedAndRestoresNothing) {
   doc.proc.SaveUndo("Draw 1");
   doc.layers.LayersRemove(1);
   const Bitmap background = doc.layers[0].Image;
-  EXPECT_FALSE(doc.proc.Undo());
+  EXPECT_EQ(doc.proc.Undo(), Processor::UndoResult::LayerGone);
   EXPECT_EQ(doc.proc.UndoCount(), 0);
   EXPECT_EQ(doc.layers[0].Image.BytesNotSharedWith(background), 0u);
   EXPECT_EQ(doc.layers[0].Image.Pixel(3, 3), 0xFFFFFFFFu);

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "app/status/color_text.h"
 #include "app/status/format_thousands.h"
 #include "platform/controls/color_box.h"
 #include "platform/controls/radio_group.h"

@@ -5,7 +5,7 @@
 #include <QLocale>
 #include <QTemporaryFile>
 
-#include "platform/controls/errors.h"
+#include "platform/controls/tarnwick_application.h"
 
 namespace {
 // The offscreen screen gets a common desktop's size, so that the main window opens at its

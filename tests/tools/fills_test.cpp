@@ -56,7 +56,7 @@ class FillsTest : public FormTest {
   void ExpectToolPutAway(SpeedButton* tool) {
     EXPECT_FALSE(tool->Down());
     EXPECT_EQ(view().ViewCursor(), crThinCross);
-    EXPECT_EQ(form().SaveAs1->isEnabled(), view().Modified);
+    EXPECT_EQ(form().SaveAs1->isEnabled(), view().Doc().Modified);
   }
 };
 
@@ -86,7 +86,7 @@ TEST_P(FillToleranceTest, TheRegionTakesNeighboursWithinTheToleranceInEveryChann
   EXPECT_EQ(layer().Pixel(20, 10), c.joins ? filled : other);
   EXPECT_EQ(layer().Pixel(39, 19), c.joins ? filled : other);
   ExpectToolPutAway(form().Fill1);
-  EXPECT_TRUE(view().Modified);
+  EXPECT_TRUE(view().Doc().Modified);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,7 +118,7 @@ TEST_F(FillsTest, FillAlphaClearsAStrokeAndKeepsItsColour) {
   EXPECT_EQ(layer().Pixel(29, 11), 0x000000FFu);
   EXPECT_EQ(layer().Pixel(5, 10), 0x00FFFFFFu);
   ExpectToolPutAway(form().FillAlpha1);
-  EXPECT_TRUE(view().Modified);
+  EXPECT_TRUE(view().Doc().Modified);
 }
 
 // Corridors five pixels high joined at alternate ends, with single-pixel pillars that the
@@ -178,11 +178,11 @@ TEST_P(FillOutsideTest, ASeedOutsideTheBitmapChangesNoPixelButUsesTheToolUp) {
   const QImage before = layer().ToImage();
   for (auto [tool, fill] : {std::pair{form().Fill1, &TForm1::FillColorAt},
                             std::pair{form().FillAlpha1, &TForm1::FillAlphaAt}}) {
-    view().Modified = false;
+    view().Doc().Modified = false;
     tool->SetDown(true);
     (form().*fill)(seed.x(), seed.y());
     EXPECT_EQ(layer().ToImage(), before);
-    EXPECT_TRUE(view().Modified);
+    EXPECT_TRUE(view().Doc().Modified);
     ExpectToolPutAway(tool);
   }
 }
@@ -299,13 +299,13 @@ TEST_P(PickTest, TakesTheColourAsItLooksAtTheBrushAlpha) {
   SetText(&TForm1::AlphaFill1, "50");  // the fill alpha plays no part
   (form().*c.tool)->SetDown(true);
   form().ADrawing = true;
-  view().Modified = false;
+  view().Doc().Modified = false;
   form().SaveAs1->setEnabled(true);
   (form().*c.pick)(4, 6);
   EXPECT_EQ((form().*c.box)->Selected(), c.colour);
   EXPECT_EQ((form().*c.swatch)->BrushColor(), c.swatchColour);
   EXPECT_FALSE(form().ADrawing);
-  EXPECT_FALSE(view().Modified);
+  EXPECT_FALSE(view().Doc().Modified);
   ExpectToolPutAway(form().*c.tool);
 }
 

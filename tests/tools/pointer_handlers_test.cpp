@@ -71,7 +71,7 @@ TEST_F(PointerTest, ADragWithDrawSavesOneSnapshotAndPlacesOneDabPerEvent) {
   // Dabs are not joined: half-way between two events nothing is painted.
   EXPECT_EQ(drawing().Alpha(60, 30), 0);
   EXPECT_EQ(drawing().Alpha(120, 30), 0);
-  EXPECT_TRUE(view().Modified);
+  EXPECT_TRUE(view().Doc().Modified);
   EXPECT_TRUE(form().Undo1->isEnabled());
   EXPECT_TRUE(form().Undo2->isEnabled());
 }

@@ -73,7 +73,7 @@ class ShapesTest : public FormTest {
   void StartDocument(int baseAlpha) {
     layer() = Bitmap(kSide, kSide, qRgba(255, 255, 255, baseAlpha));
     view().Proc().SaveUndo("Draw 1");
-    view().Modified = false;
+    view().Doc().Modified = false;
   }
 
   bool AnyAlphaIn(const QRect& r) {
@@ -117,7 +117,7 @@ TEST_P(ShapeGeometryTest, DrawsTheShapeInColourAndAlpha) {
           << "colour at " << p.x << ", " << p.y;
     }
   }
-  EXPECT_TRUE(view().Modified);
+  EXPECT_TRUE(view().Doc().Modified);
 }
 
 // W = 10 unless said: a drag from 100 to 200 gives the box 90..210 (outline 85..95 and

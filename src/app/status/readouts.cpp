@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <optional>
 
+#include "app/status/color_text.h"
 #include "app/status/format_thousands.h"
 #include "app/status/status_panels.h"
 #include "app/uMain.h"

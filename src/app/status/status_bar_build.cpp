@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QLabel>
 
+#include "app/status/color_text.h"
 #include "app/status/format_thousands.h"
 #include "app/status/status_panels.h"
 #include "app/uMain.h"
@@ -53,8 +54,6 @@ void TForm1::BuildStatusBar() {
 }
 
 void TForm1::BuildInformationBox(QWidget* page) {
-  // Every swatch, this one included, then describes its colour as the readouts name it.
-  Swatch::SetColorNamer(&ColorToText);
   GroupBox2 = new QGroupBox("Information", page);
   GroupBox2->setGeometry(6, 3, 368, 97);
   Label1 = NewReadoutLabel(GroupBox2, "Color", 8, 23, 40);
@@ -84,7 +83,7 @@ void TForm1::UpdateStatusBar() {
   Layer1->setText(layer);
   bar->SetPanelText(kLayerPanel, layer);
   bar->SetPanelText(kColorsPanel, ColorDepthText(v->Params()));
-  bar->SetPanelText(kZoomPanel, "Zoom: " + FormatThousands(RoundHalfEven(v->Zoom())) + "%");
+  bar->SetPanelText(kZoomPanel, "Zoom: " + ZoomText(v->Zoom()));
   bar->SetPanelText(kAlphaChannelPanel, v->HasAlphaChannel() ? QStringLiteral("AlphaChannel")
                                                              : QStringLiteral("No AlphaChannel"));
   bar->SetPanelText(kUndoPanel, CountText("Undo: ", v->Proc().UndoCount()));

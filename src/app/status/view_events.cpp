@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/status/format_thousands.h"
+#include "platform/system/rounding.h"
 #include "app/uMain.h"
 #include "platform/imageview/image_view.h"
 
@@ -18,7 +19,7 @@ void SetProgress(QProgressBar* bar, int position) {
 void TForm1::ImageEnView1ViewChange(int) {
   // Moving the track bar may run its handler, which sets the zoom again: read it afresh after.
   TrackBar1->setValue(RoundHalfEven(ImageEnView1->Zoom()));
-  Fit1->setText(FormatThousands(RoundHalfEven(ImageEnView1->Zoom())) + "%");
+  Fit1->setText(ZoomText(ImageEnView1->Zoom()));
   const bool upperLayer = ImageEnView1->LayersCurrent() != 0;
   DeleteLayer1->setEnabled(upperLayer);
   DeleteLayer2->setEnabled(upperLayer);

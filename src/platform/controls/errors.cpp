@@ -1,5 +1,6 @@
 #include "platform/controls/errors.h"
 
+#include <QApplication>
 #include <limits>
 #include <optional>
 
@@ -40,19 +41,4 @@ void RangeCheck(long long value, long long low, long long high) {
 
 void ShowError(const QString& message) {
   TheDialogs().Error(QApplication::activeWindow(), message);
-}
-
-TarnwickApplication::TarnwickApplication(int& argc, char** argv) : QApplication(argc, argv) {
-  // The platform's resources live in a static library: nothing would pull them in otherwise.
-  Q_INIT_RESOURCE(platform);
-  // The window title must read exactly as designed, so no display name is set.
-  setApplicationName("Tarnwick");
-  // Every pointer event is handled on its own: a stroke places one dab per event.
-  setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
-}
-
-bool TarnwickApplication::notify(QObject* receiver, QEvent* event) {
-  bool handled = false;
-  RunGuarded([&] { handled = QApplication::notify(receiver, event); });
-  return handled;
 }

@@ -4,7 +4,6 @@
 // A handler throws AppError with the message text; the dispatch point (Guarded around every
 // connected handler, and TarnwickApplication::notify for widget events) catches it, shows it
 // in the standard error box titled "Tarnwick" and abandons the rest of that handler.
-#include <QApplication>
 #include <QString>
 #include <stdexcept>
 #include <utility>
@@ -54,10 +53,3 @@ auto Guarded(F f) {
     });
   };
 }
-
-// The application object: catches what a widget event handler throws.
-class TarnwickApplication : public QApplication {
- public:
-  TarnwickApplication(int& argc, char** argv);
-  bool notify(QObject* receiver, QEvent* event) override;
-};

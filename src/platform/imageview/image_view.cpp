@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "platform/imageview/paint_bounds.h"
-#include "platform/io/image_io.h"
 #include "platform/system/cursors.h"
 
 namespace {
@@ -128,7 +127,6 @@ struct ImageView::Impl {
 
   QImage back;  // the composite of the visible area, in view client pixels
   // What the back buffer was composed from; any difference means a full recomposite.
-  unsigned generation = 0;
   int current = -1;
   std::vector<Placement> placements;
   bool stale = true;
@@ -142,13 +140,16 @@ struct ImageView::Impl {
   QPoint selectionStart;  // document pixel of the press
 };
 
-ImageView::ImageView(QWidget* parent)
-    : QAbstractScrollArea(parent), impl_(std::make_unique<Impl>()), proc_(layers_) {
+ImageView::ImageView(Document& document, QWidget* parent)
+    : QAbstractScrollArea(parent),
+      impl_(std::make_unique<Impl>()),
+      document_(document),
+      layers_(document.Layers()) {
   setAccessibleName("Image");
   viewport()->setMouseTracking(true);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-  proc_.OnProgress = [this](int percent) { emit Progress(percent); };
-  proc_.OnFinishWork = [this] { emit FinishWork(); };
+  Proc().OnProgress = [this](int percent) { emit Progress(percent); };
+  Proc().OnFinishWork = [this] { emit FinishWork(); };
 }
 
 ImageView::~ImageView() = default;
@@ -169,25 +170,6 @@ int ImageView::LayersAdd() {
 
 void ImageView::LayersRemove(int index) {
   layers_.LayersRemove(index);
-}
-
-bool ImageView::LoadFromFile(const QString& path, bool checkUnknown, QString* error) {
-  LoadResult loaded = ImageIO::Load(path, checkUnknown, params_);
-  if (!loaded.Ok) {
-    if (error) *error = loaded.Error;
-    return false;
-  }
-  Layer& layer = layers_.Current();
-  layer.Image = std::move(loaded.Image);
-  layer.Width = layer.Image.Width();
-  layer.Height = layer.Image.Height();
-  params_.FileName = path;
-  params_.FileType = loaded.FileType;
-  params_.BitsPerSample = loaded.BitsPerSample;
-  params_.SamplesPerPixel = loaded.SamplesPerPixel;
-  layers_.MarkChanged();
-  Update();
-  return true;
 }
 
 bool ImageView::HasAlphaChannel() const {
@@ -362,7 +344,7 @@ int ImageView::YBmp2Scr(int y) const {
 
 bool ImageView::needsFullRefresh() const {
   return impl_->stale || impl_->back.size() != viewport()->size() ||
-         impl_->generation != layers_.Generation() || impl_->current != LayersCurrent() ||
+         impl_->current != LayersCurrent() ||
          impl_->placements != PlacementsOf(layers_);
 }
 
@@ -411,7 +393,6 @@ void ImageView::composeAll() {
   if (impl_->back.size() != viewport()->size())
     impl_->back = QImage(viewport()->size(), QImage::Format_RGB32);
   for (int i = 0; i < layers_.LayersCount(); ++i) layers_[i].Image.TakeDamage();
-  impl_->generation = layers_.Generation();
   impl_->current = LayersCurrent();
   impl_->placements = PlacementsOf(layers_);
   impl_->stale = false;
@@ -666,7 +647,6 @@ void ImageView::continueInteraction(const QPoint& client) {
       Layer& layer = layers_.Current();
       layer.PosX = impl_->layerStart.x() + static_cast<int>(std::lround(moved.x() / z));
       layer.PosY = impl_->layerStart.y() + static_cast<int>(std::lround(moved.y() / z));
-      layers_.MarkChanged();  // a moved layer changes the document as it will be saved
       Update();
       return;
     }

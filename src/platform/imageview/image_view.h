@@ -1,5 +1,5 @@
 #pragma once
-// The image view: shows a LayerStack bottom to top with alpha over a solid or chessboard
+// The image view: shows a document's layers bottom to top with alpha over a solid or chessboard
 // background, at any zoom, with scroll bars, centring, layer frames, the highlighted pixel and
 // a back-buffer paint event in which the application draws its overlay after the layers.
 //
@@ -14,9 +14,7 @@
 #include <memory>
 
 #include "platform/imaging/color.h"
-#include "platform/imaging/layer_stack.h"
-#include "platform/imaging/processor.h"
-#include "platform/io/io_params.h"
+#include "platform/imaging/document.h"
 
 class QPainter;
 
@@ -50,14 +48,18 @@ class ImageView : public QAbstractScrollArea {
   Q_OBJECT
 
  public:
-  explicit ImageView(QWidget* parent = nullptr);
+  // Shows `document`, which must outlive the view; the view reports the progress of its
+  // processor's long operations.
+  explicit ImageView(Document& document, QWidget* parent = nullptr);
   ~ImageView() override;
 
   // ---- Document -----------------------------------------------------------------------------
+  Document& Doc() { return document_; }
+  const Document& Doc() const { return document_; }
   LayerStack& Layers() { return layers_; }
   const LayerStack& Layers() const { return layers_; }
-  Processor& Proc() { return proc_; }
-  IOParams& Params() { return params_; }
+  Processor& Proc() { return document_.Proc(); }
+  IOParams& Params() { return document_.Params(); }
   Bitmap& IEBitmap() { return layers_.Current().Image; }  // the current layer's bitmap
   int LayersCount() const { return layers_.LayersCount(); }
   int LayersCurrent() const { return layers_.LayersCurrent(); }
@@ -66,12 +68,6 @@ class ImageView : public QAbstractScrollArea {
   void LayersClear();  // with the view background colour
   int LayersAdd();     // image layer filled with the view background colour
   void LayersRemove(int index);
-  // Reads a file into the current layer and sets Params() from it. On failure nothing
-  // changes and *error (when given) receives the path and the codec's reason.
-  bool LoadFromFile(const QString& path, bool checkUnknown, QString* error = nullptr);
-
-  // The document's modified flag.
-  bool Modified = false;
 
   // ---- Display ------------------------------------------------------------------------------
   TColor Background() const { return background_; }
@@ -143,6 +139,9 @@ class ImageView : public QAbstractScrollArea {
   void MouseMove(Qt::KeyboardModifiers shift, int x, int y);
   void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
   void ViewChange(int change);
+  // Raised when the user makes a layer current with the mouse (Layers mode), with its index;
+  // never for changes made by code.
+  void LayerNotify(int layer);
   void Progress(int percent);
   void FinishWork();
   // Raised at the end of every paint, after the layers. The painter draws in view client
@@ -192,9 +191,8 @@ class ImageView : public QAbstractScrollArea {
   int selectableLayerAt(const QPointF& document) const;
 
   std::unique_ptr<Impl> impl_;
-  LayerStack layers_;
-  Processor proc_;
-  IOParams params_;
+  Document& document_;
+  LayerStack& layers_;
   TColor background_ = clBtnFace;
   BackgroundStyle background_style_ = BackgroundStyle::Solid;
   bool layers_draw_box_ = false;

@@ -434,7 +434,9 @@ void Bitmap::RestoreFrom(const Bitmap& snapshot, const QRect& r) {
   if (c == Rect() && snapshot.Rect() == Rect()) {
     damage_ |= areaDifferingFrom(snapshot);
     grid_ = snapshot.grid_;
-    touch();
+    // The content is the snapshot's again, so it takes the snapshot's number back: undoing every
+    // change since a save then leaves the document as saved.
+    version_ = snapshot.version_;
     has_alpha_ = snapshot.has_alpha_;
     full_ = snapshot.full_;
     return;

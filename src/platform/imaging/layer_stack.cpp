@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <algorithm>
+#include <bit>
 #include <vector>
 
 namespace {
@@ -117,7 +118,6 @@ void LayerStack::LayersClear(TColor background) {
   layer.VisibleBox = false;
   layers_.assign(1, layer);
   current_ = 0;
-  MarkChanged();
 }
 
 int LayerStack::LayersAdd(TColor background) {
@@ -128,7 +128,6 @@ int LayerStack::LayersAdd(TColor background) {
   layer.PosY = current.PosY;
   layers_.push_back(layer);
   current_ = LayersCount() - 1;
-  MarkChanged();
   return current_;
 }
 
@@ -141,7 +140,6 @@ void LayerStack::LayersRemove(int index) {
     layers_.erase(layers_.begin() + index);
     if (current_ > index || current_ >= LayersCount()) --current_;
   }
-  MarkChanged();
 }
 
 void LayerStack::LayersMergeAll(bool keepAlpha) {
@@ -152,7 +150,6 @@ void LayerStack::LayersMergeAll(bool keepAlpha) {
   if (!keepAlpha) base.Image.SetHasAlphaChannel(false);
   layers_.resize(1);
   current_ = 0;
-  MarkChanged();
 }
 
 void LayerStack::LayersMerge(int lower, int upper, bool keepAlpha) {
@@ -163,11 +160,17 @@ void LayerStack::LayersMerge(int lower, int upper, bool keepAlpha) {
   if (!keepAlpha) target.Image.SetHasAlphaChannel(false);
   layers_.erase(layers_.begin() + upper);
   current_ = lower > upper ? lower - 1 : lower;
-  MarkChanged();
 }
 
 std::uint64_t LayerStack::ContentVersion() const {
-  std::uint64_t hash = Mix(generation_, layers_.size());
-  for (const Layer& layer : layers_) hash = Mix(Mix(hash, layer.Id), layer.Image.Version());
+  std::uint64_t hash = layers_.size();
+  for (const Layer& layer : layers_) {
+    for (const std::uint64_t part :
+         {layer.Id, layer.Image.Version(), static_cast<std::uint64_t>(layer.PosX),
+          static_cast<std::uint64_t>(layer.PosY), static_cast<std::uint64_t>(layer.Width),
+          static_cast<std::uint64_t>(layer.Height), std::bit_cast<std::uint64_t>(layer.Rotate),
+          static_cast<std::uint64_t>(layer.Visible)})
+      hash = Mix(hash, part);
+  }
   return hash;
 }

@@ -1,9 +1,5 @@
 #pragma once
 // The document's ordered stack of layers, index 0 ("Background") at the bottom, one current.
-//
-// Every structural change (add, remove, clear, merge, reorder, a property change through
-// MarkChanged) bumps Generation(), so that the view can tell when to recomposite everything;
-// pixel changes reach it through each bitmap's damage rectangle instead.
 #include <cstdint>
 #include <vector>
 
@@ -38,16 +34,14 @@ class LayerStack {
   // Merge layers `upper` onto `lower` (source-over); `upper` is removed, `lower` becomes current.
   void LayersMerge(int lower, int upper, bool keepAlpha = true);
 
-  // Bumped by every structural change; call MarkChanged after changing layer properties.
-  unsigned Generation() const { return generation_; }
-  void MarkChanged() { ++generation_; }
-  // A hash of Generation() and every layer's Id and bitmap Version(): it changes with every
-  // structural change and every write to a layer's bitmap, so that comparing it with a value
-  // taken earlier tells whether the document has changed since. Costs one step per layer.
+  // The document version: a hash of the layer set and order and of every layer's pixels
+  // (bitmap Version()), placement and visibility. Any such change gives another value and
+  // putting everything back gives the old one, so comparing it with a value taken earlier tells
+  // whether the document differs from that moment. Nothing needs to be flagged by hand. Costs
+  // one step per layer.
   std::uint64_t ContentVersion() const;
 
  private:
   std::vector<Layer> layers_;
   int current_ = 0;
-  unsigned generation_ = 0;
 };

@@ -49,23 +49,34 @@ std::size_t Processor::UndoMemoryBytes() const {
     measuredLive.push_back(entry->layerId);
     total += entry->snapshot.BytesNotSharedWith(ImageOrNone(layerWithId(entry->layerId)));
   }
+  // Redo entries are few and short-lived: each counts what it does not share with its layer.
+  for (const Entry& entry : redo_)
+    total += entry.snapshot.BytesNotSharedWith(ImageOrNone(layerWithId(entry.layerId)));
   return total;
 }
 
-void Processor::SaveUndo(const QString& caption) {
-  const Layer& layer = layers_.Current();
-  while (UndoCount() >= std::max(1, UndoLimit)) undo_.pop_front();
-  // The layer's previous newest entry now has its final newer state: the one saved here.
-  const auto previous = std::find_if(undo_.rbegin(), undo_.rend(),
-                                     [&](const Entry& e) { return e.layerId == layer.Id; });
-  if (previous != undo_.rend())
-    previous->bytes = previous->snapshot.BytesNotSharedWith(layer.Image);
-  undo_.push_back({caption, layers_.LayersCurrent(), layer.Id, layer.Image, 0});
+void Processor::push(std::deque<Entry>& stack, const QString& caption, int layerIndex,
+                     const Layer& layer) {
+  if (&stack == &undo_) {
+    while (UndoCount() >= std::max(1, UndoLimit)) undo_.pop_front();
+    // The layer's previous newest entry now has its final newer state: the one saved here.
+    const auto previous = std::find_if(undo_.rbegin(), undo_.rend(),
+                                       [&](const Entry& e) { return e.layerId == layer.Id; });
+    if (previous != undo_.rend())
+      previous->bytes = previous->snapshot.BytesNotSharedWith(layer.Image);
+  }
+  stack.push_back({caption, layerIndex, layer.Id, layer.Image, 0});
   enforceLimits();
+}
+
+void Processor::SaveUndo(const QString& caption) {
+  redo_.clear();
+  push(undo_, caption, layers_.LayersCurrent(), layers_.Current());
 }
 
 void Processor::enforceLimits() {
   while (undo_.size() > 1 && UndoMemoryBytes() > budget_) undo_.pop_front();
+  while (!redo_.empty() && UndoMemoryBytes() > budget_) redo_.pop_front();
 }
 
 QString Processor::UndoCaptions(int index) const {
@@ -73,24 +84,32 @@ QString Processor::UndoCaptions(int index) const {
   return undo_[undo_.size() - 1 - static_cast<std::size_t>(index)].caption;
 }
 
-bool Processor::Undo() {
-  if (undo_.empty()) return false;
+Processor::UndoResult Processor::Undo(bool saveRedo) {
+  if (undo_.empty()) return UndoResult::Empty;
   const Entry& entry = undo_.back();
   Layer* layer = layerWithId(entry.layerId);
   if (!layer) {
     undo_.pop_back();
-    return false;
+    return UndoResult::LayerGone;
   }
-  Bitmap& image = layer->Image;
-  if (image.Rect() == entry.snapshot.Rect()) {
-    image.RestoreFrom(entry.snapshot, image.Rect());
-  } else {
-    const QRect before = image.Rect();
-    image = entry.snapshot;
-    image.AddDamage(image.Rect() | before);
-    layers_.MarkChanged();
+  if (saveRedo) {
+    if (RedoCount() == 0) redo_.clear();
+    redo_.push_back({entry.caption, entry.layerIndex, layer->Id, layer->Image, 0});
   }
-  return true;
+  restore(*layer, entry.snapshot);
+  if (saveRedo) redo_version_ = layers_.ContentVersion();
+  return UndoResult::Restored;
+}
+
+void Processor::restore(Layer& layer, const Bitmap& snapshot) {
+  Bitmap& image = layer.Image;
+  if (image.Rect() == snapshot.Rect()) {
+    image.RestoreFrom(snapshot, image.Rect());
+    return;
+  }
+  const QRect before = image.Rect();
+  image = snapshot;
+  image.AddDamage(image.Rect() | before);
 }
 
 void Processor::ClearUndo() {
@@ -101,8 +120,36 @@ void Processor::ClearAllUndo() {
   undo_.clear();
 }
 
+int Processor::RedoCount() const {
+  if (redo_.empty() || layers_.ContentVersion() != redo_version_) return 0;
+  return static_cast<int>(redo_.size());
+}
+
+QString Processor::RedoCaptions(int index) const {
+  if (index < 0 || index >= RedoCount()) return QString();
+  return redo_[redo_.size() - 1 - static_cast<std::size_t>(index)].caption;
+}
+
+bool Processor::Redo() {
+  if (RedoCount() == 0) {
+    redo_.clear();
+    return false;
+  }
+  const Entry entry = redo_.back();
+  redo_.pop_back();
+  Layer* layer = layerWithId(entry.layerId);
+  if (!layer) {
+    redo_.clear();
+    return false;
+  }
+  push(undo_, entry.caption, entry.layerIndex, *layer);
+  restore(*layer, entry.snapshot);
+  redo_version_ = layers_.ContentVersion();
+  return true;
+}
+
 void Processor::ClearAllRedo() {
-  redo_count_ = 0;
+  redo_.clear();
 }
 
 void Processor::UndoRect(int x1, int y1, int x2, int y2) {

@@ -29,19 +29,30 @@ class Processor {
   // Bytes held only by the undo stack (tiles no longer shared with any layer or newer entry).
   std::size_t UndoMemoryBytes() const;
 
-  // Snapshot of the current layer, with its index and id, and the caption (may be empty).
+  // Snapshot of the current layer, with its index and id, and the caption (may be empty). A new
+  // snapshot means a new change, so the redo stack is emptied.
   void SaveUndo(const QString& caption = QString());
   int UndoCount() const { return static_cast<int>(undo_.size()); }
   bool CanUndo() const { return !undo_.empty(); }
-  int RedoCount() const { return redo_count_; }
   // Index 0 is the newest entry; an index out of range gives an empty text.
   QString UndoCaptions(int index) const;
-  // Restore the newest snapshot into the layer it was taken from (the entry stays). When that
-  // layer no longer exists (removed, or the stack was rebuilt) the entry is dropped and
-  // nothing is restored. Returns whether anything was restored.
-  bool Undo();
+  // Restore the newest snapshot into the layer it was taken from; the entry stays. When that
+  // layer no longer exists (removed, or the stack was rebuilt) the entry is dropped instead.
+  // With saveRedo the layer's present image first goes on the redo stack under the entry's
+  // caption, so that Redo can put it back.
+  enum class UndoResult { Restored, LayerGone, Empty };
+  UndoResult Undo(bool saveRedo = false);
   void ClearUndo();  // drop the newest entry
   void ClearAllUndo();
+
+  // Redo entries are valid only while the document is as the last Undo or Redo left it: any
+  // other change empties the redo stack (the next call that looks at it finds it empty).
+  int RedoCount() const;
+  bool CanRedo() const { return RedoCount() > 0; }
+  QString RedoCaptions(int index) const;  // index 0 is the next entry Redo puts back
+  // Puts the newest redo entry back into its layer and records what it replaced as an undo
+  // entry under the same caption. False when there is nothing to redo or its layer is gone.
+  bool Redo();
   void ClearAllRedo();
   // Copy the rectangle (x1, y1)-(x2, y2), x2 and y2 exclusive, of the newest snapshot back
   // into the current layer, colour and alpha; the entry stays. Nothing without a snapshot.
@@ -78,11 +89,15 @@ class Processor {
   };
   void enforceLimits();
   Layer* layerWithId(std::uint64_t id) const;
+  // Makes the layer's image the snapshot again, marking what changed for repaints.
+  static void restore(Layer& layer, const Bitmap& snapshot);
+  void push(std::deque<Entry>& stack, const QString& caption, int layerIndex, const Layer& layer);
   // Fills the region of (x, y) with color (when given) and alpha (when not -1).
   void fillRegion(int x, int y, int tolerance, const QRgb* color, int alpha);
 
   LayerStack& layers_;
   std::deque<Entry> undo_;
-  int redo_count_ = 0;
+  std::deque<Entry> redo_;
+  std::uint64_t redo_version_ = 0;  // the document version the redo entries belong to
   std::size_t budget_;
 };

@@ -1,0 +1,64 @@
+// The one document set-up: every command that replaces the document (start-up, Open, the
+// recent-file open, New) builds it here from a load result.
+#include <QTreeWidget>
+
+#include "app/uMain.h"
+#include "platform/imageview/image_view.h"
+#include "platform/io/image_io.h"
+
+namespace {
+// The file's own layers replace the document's: the first becomes the background, placed on
+// a transparent canvas of the composite's size.
+void PlaceFileLayers(LayerStack& layers, const LoadResult& loaded, TColor background) {
+  Layer& bottom = layers[0];
+  const LoadedLayer& first = loaded.Layers.front();
+  bottom.Image = Bitmap(loaded.Image.Width(), loaded.Image.Height(), 0x00000000);
+  bottom.Image.WriteRegion(QPoint(first.PosX, first.PosY), first.Image.ToImage());
+  for (std::size_t i = 1; i < loaded.Layers.size(); ++i) {
+    const LoadedLayer& source = loaded.Layers[i];
+    Layer& layer = layers[layers.LayersAdd(background)];
+    layer.Image = source.Image;
+    layer.Name = source.Name;
+    layer.PosX = source.PosX;
+    layer.PosY = source.PosY;
+    layer.Width = source.Image.Width();
+    layer.Height = source.Image.Height();
+  }
+}
+}  // namespace
+
+void TForm1::SetUpDocument(LoadResult loaded, const QString& fileName,
+                           const QString& drawingLayerName) {
+  ImageView* v = ImageEnView1;
+  Document& document = ADocument;
+  document.Proc().ClearAllUndo();
+  document.Proc().ClearAllRedo();
+  LayerStack& layers = document.Layers();
+  layers.LayersClear(v->Background());
+  IOParams& params = document.Params();
+  params.FileName = fileName;
+  params.FileType = loaded.FileType;
+  params.BitsPerSample = loaded.BitsPerSample;
+  params.SamplesPerPixel = loaded.SamplesPerPixel;
+  Layer& background = layers[0];
+  background.Name = "Background";
+  if (loaded.Layers.empty()) {
+    background.Image = std::move(loaded.Image);
+  } else {
+    PlaceFileLayers(layers, loaded, v->Background());
+  }
+  layers[0].Width = layers[0].Image.Width();
+  layers[0].Height = layers[0].Image.Height();
+  ClearLayerList();
+  for (int i = 0; i < layers.LayersCount(); ++i) WriteLayerRow(i, i + 1);
+  // The drawing layer takes the background's size and place.
+  layers.SetLayersCurrent(0);
+  const QString number = QString::number(layers.LayersCount() + 1);
+  AddDrawingLayer(QString(drawingLayerName).replace("%1", number));
+  AFileName = fileName;
+  setWindowTitle(CaptionFor(AFileName));
+  document.Modified = false;
+  document.MarkSaved();
+  UpdateUndoButton();
+  EnableLayerButtons();
+}

@@ -1,0 +1,16 @@
+#include "platform/controls/tarnwick_application.h"
+
+#include "platform/controls/errors.h"
+
+TarnwickApplication::TarnwickApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // The window title must read exactly as designed, so no display name is set.
+  setApplicationName("Tarnwick");
+  // Every pointer event is handled on its own: a stroke places one dab per event.
+  setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+}
+
+bool TarnwickApplication::notify(QObject* receiver, QEvent* event) {
+  bool handled = false;
+  RunGuarded([&] { handled = QApplication::notify(receiver, event); });
+  return handled;
+}
