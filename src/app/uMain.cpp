@@ -257,6 +257,7 @@ void TForm1::BuildPages() {
 void TForm1::BuildMenus() {
   FileMenu1 = menuBar()->addMenu("&File");
   New2 = AddAction(FileMenu1, "&New");
+  New2->setShortcut(QKeySequence::New);
   Open2 = AddAction(FileMenu1, "&Open...");
   Save2 = AddAction(FileMenu1, "&Save");
   SaveAs2 = AddAction(FileMenu1, "Save &As...");
@@ -266,8 +267,8 @@ void TForm1::BuildMenus() {
   Undo2 = AddAction(EditMenu1, "&Undo");
   Undo2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
   Redo2 = AddAction(EditMenu1, "&Redo");
-  Redo2->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
-                       QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  Redo2->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
 
   PopupMenuImageEn1 = new QMenu(this);
   New3 = AddAction(PopupMenuImageEn1, "New");
@@ -318,6 +319,7 @@ void TForm1::ConnectCommand(void (TForm1::*handler)(),
 
 void TForm1::ConnectFrame() {
   ConnectCommand(&TForm1::Close1Click, {Close1, Exit3}, {Exit1});
+  ConnectCommand(&TForm1::New1Click, {New1}, {New2, New3});
   ConnectCommand(&TForm1::Undo1Click, {Undo1}, {Undo2, Undo3});
   ConnectCommand(&TForm1::Redo1Click, {}, {Redo2, Redo3});
   ConnectCommand(&TForm1::Open1Click, {Open1}, {Open2, Open3});

@@ -341,6 +341,12 @@ class TForm1 : public QMainWindow {
   // Enables the Undo button and Edit > Undo together.
   void SetUndoEnabled(bool enabled);
 
+  // ---- New (documents/) ----------------------------------------------------------------------
+  // Asks about unsaved work, then shows the New Image dialog; on OK the document is replaced.
+  void New1Click();
+  // The blank image as the two-layer document named fileName, framed and shown at 100 %.
+  void SetUpNewDocument(LoadResult image, const QString& fileName);
+
   // ---- Open, save, save as (documents/) -----------------------------------------------------
   void Open1Click();
   void Save1Click();
