@@ -209,18 +209,19 @@ void TFormNewImage::BuildControls() {
   Button1->setGeometry(62, 32, 40, 28);
 
   GroupBox4 = new QGroupBox("FileType", this);
-  GroupBox4->setGeometry(8, 212, 458, 52);
+  GroupBox4->setGeometry(8, 210, 458, 48);
   FileType1 = new QComboBox(GroupBox4);
   FileType1->setAccessibleName("File type");
   for (const FileTypeChoice& choice : kFileTypeChoices) FileType1->addItem(choice.entry);
   FileType1->setCurrentIndex(kPngChoice);
-  FileType1->setGeometry(12, 20, 434, 26);
+  FileType1->setGeometry(12, 18, 434, 26);
 
   Label2 = new QLabel("24-bit (16 million colors) White Portable Network Graphics 16 x 16", this);
   Label2->setAccessibleName("Summary");
   Label2->setTextFormat(Qt::PlainText);
   Label2->setWordWrap(true);
-  Label2->setGeometry(8, 268, 290, 36);
+  Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Label2->setGeometry(8, 261, 292, 46);
 
   OKBtn = new QPushButton("OK", this);
   OKBtn->setDefault(true);
