@@ -66,6 +66,9 @@ class NewDocumentTest : public FormTest {
 
 TEST_F(NewDocumentTest, DefaultsGiveASixteenPixelWhiteBackgroundUnderLayerTwo) {
   Draw();
+  Draw();
+  form().Undo1Click();
+  ASSERT_EQ(view().Proc().RedoCount(), 1);
   const int fileType = view().Params().FileType;
   dialogs().QueueButton(MessageButton::No);  // the drawing may go
   QueueChoices([](TFormNewImage&) {});
@@ -146,6 +149,8 @@ TEST_F(NewDocumentTest, AnEmptyExtensionNamesTheDocumentUntitledAlone) {
 TEST_F(NewDocumentTest, CancelKeepsTheDocumentAndItsUndoHistory) {
   Draw();
   Draw();
+  Draw();
+  form().Undo1Click();
   const QString name = form().AFileName;
   const QSize size(view().Layers()[0].Image.Width(), view().Layers()[0].Image.Height());
   const QRgb drawn = view().IEBitmap().Pixel(1, 1);
@@ -154,6 +159,7 @@ TEST_F(NewDocumentTest, CancelKeepsTheDocumentAndItsUndoHistory) {
   form().New1Click();
   EXPECT_EQ(ModalsShown(), 1);
   EXPECT_EQ(view().Proc().UndoCount(), 2);
+  EXPECT_EQ(view().Proc().RedoCount(), 1);
   EXPECT_TRUE(form().Undo1->isEnabled());
   EXPECT_EQ(form().AFileName, name);
   EXPECT_EQ(QSize(view().Layers()[0].Image.Width(), view().Layers()[0].Image.Height()), size);

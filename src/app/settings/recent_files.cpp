@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
 
 #include "app/uMain.h"
 #include "platform/controls/dialogs.h"
@@ -43,6 +44,7 @@ void TForm1::PopupMenuMRF1Popup() {
 
 void TForm1::RecentFileClick(QAction* item) {
   const QString path = item->data().toString();
+  const QPointer<QAction> clicked(item);
   if (QFileInfo(path).isFile()) {
     RecentFileClick(path);
     return;
@@ -55,9 +57,11 @@ void TForm1::RecentFileClick(QAction* item) {
   const qsizetype index = IndexOfIgnoringCase(AMostRecentFiles, path);
   if (index < 0) return;
   AMostRecentFiles.removeAt(index);
-  PopupMenuMRF1->removeAction(item);
+  // The question ran an event loop; the item may have gone with a rebuilt menu meanwhile.
+  if (!clicked) return;
+  PopupMenuMRF1->removeAction(clicked);
   // The item is still delivering its triggered signal.
-  item->deleteLater();
+  clicked->deleteLater();
 }
 
 void TForm1::ClearRecentClick() {
