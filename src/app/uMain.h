@@ -6,6 +6,7 @@
 // handlers, and so on). Controls are public members so that tests can drive them as a user
 // would; the window owns all of them through Qt's parent chain.
 #include <QMainWindow>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -208,14 +209,33 @@ class TForm1 : public QMainWindow {
   const Tool* ChosenTool() const;
   void ReleaseToolButtons();
   void SetGroupSpeedButtonsDown(QGroupBox* groupBox, bool value);
+  // One dab at (x, y) in the current layer's bitmap pixels.
   void DrawBrushDab(int x, int y);
   void EraseBrushDab(int x, int y);
+  // The drag's stroke continued from the last dab to (x, y).
+  void DrawBrushStroke(int x, int y);
+  void EraseBrushStroke(int x, int y);
   // The thirteen tool buttons in their design order.
   std::vector<SpeedButton*> ToolButtons() const;
   // The integer value of the brush size edit (raises the conversion error).
   int BrushSize() const;
-  void PaintDab(int x, int y, int alpha);
-  void OnePixelPaint(int x, int y);
+  enum class DabKind { Brush, Eraser };
+  void PaintDab(QPoint to, DabKind kind, bool continueStroke);
+  // The one-pixel brush: one uncaptioned undo entry, then the pixel (x, y) in the pen colour
+  // and alpha; with continueStroke, the line of pixels from the last one to (x, y).
+  void OnePixelPaint(int x, int y, bool continueStroke = false);
+  QPoint ALastDab;  // where the drag's last dab or pixel went
+  // What the current drag has done so far, reset by each press that starts a tool's action.
+  struct DragState {
+    bool errorShown = false;     // a failing move reports once, not on every move
+    bool shapeRecorded = false;  // the press recorded the shape's undo entry
+    bool shapeDrawn = false;     // the shape was drawn at least once
+  };
+  DragState ADrag;
+  // Runs a tool's move action; its first failure in a drag is reported, later ones are not,
+  // so that a wrong setting shows once instead of on every move.
+  template <class F>
+  void OncePerDrag(F&& step);
 
   // Shapes (tools/shapes.cpp).
   void RestoreShapePreview(ImageView* view);

@@ -1,5 +1,5 @@
-// Brush and eraser dabs: a circle of the brush size, painted into the current layer's colours
-// and, through a region canvas limited to the dab's box, into its alpha channel.
+// The brush and eraser dabs of the pointer handlers, painted into the current layer with the
+// brush settings as they stand at this moment.
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QSlider>
@@ -8,39 +8,38 @@
 #include "platform/controls/color_box.h"
 #include "platform/controls/errors.h"
 #include "platform/imageview/image_view.h"
-#include "platform/imaging/canvas.h"
+#include "tools/brush_dab.h"
 
 void TForm1::DrawBrushDab(int x, int y) {
-  PaintDab(x, y, TrackBarBrushAlpha1->value());
+  PaintDab({x, y}, DabKind::Brush, false);
 }
 
 void TForm1::EraseBrushDab(int x, int y) {
-  PaintDab(x, y, 0);
+  PaintDab({x, y}, DabKind::Eraser, false);
 }
 
-void TForm1::PaintDab(int x, int y, int alpha) {
+void TForm1::DrawBrushStroke(int x, int y) {
+  PaintDab({x, y}, DabKind::Brush, true);
+}
+
+void TForm1::EraseBrushStroke(int x, int y) {
+  PaintDab({x, y}, DabKind::Eraser, true);
+}
+
+void TForm1::PaintDab(QPoint to, DabKind kind, bool continueStroke) {
   Bitmap& bitmap = ImageEnView1->IEBitmap();
-  const bool antialias = AntiAlias1->isChecked();
-  const int r = StrToInt(BrushSize1->text());
-  {
-    Canvas colour = Canvas::ColorCanvas(bitmap, antialias, UseGDIPlus1->isChecked());
-    colour.Pen.Style = PenStyle::Clear;
-    colour.Brush.Color = BrushColor1->Selected();
-    colour.Brush.Style = BrushStyle::Solid;
-    colour.Brush.Transparency = alpha;
-    colour.Brush.BackTransparency = alpha;
-    colour.Ellipse(float(x - r), float(y - r), float(x + r), float(y + r));
+  BrushDab dab;
+  dab.antialias = AntiAlias1->isChecked();
+  dab.size = StrToInt(BrushSize1->text());
+  dab.gdiPlus = UseGDIPlus1->isChecked();
+  dab.color = BrushColor1->Selected();
+  dab.erase = kind == DabKind::Eraser;
+  dab.alpha = dab.erase ? 0 : TrackBarBrushAlpha1->value();
+  if (continueStroke) {
+    PaintBrushStroke(bitmap, ALastDab, to, dab);
+  } else {
+    PaintBrushDab(bitmap, to, dab);
   }
-  {
-    // The alpha channel always goes through the antialiased renderer, whatever the colour
-    // canvas uses, so that it receives exactly the brush alpha.
-    Canvas channel =
-        Canvas::AlphaCanvas(bitmap, QRect(x - r, y - r, 2 * r, 2 * r), antialias, true);
-    channel.Pen.Style = PenStyle::Clear;
-    channel.Pen.Color = AlphaGrey(alpha);
-    channel.Brush.Style = BrushStyle::Solid;
-    channel.Brush.Color = AlphaGrey(alpha);
-    channel.Ellipse(x - r, y - r, x + r, y + r);
-  }
+  ALastDab = to;
   ADocument.Modified = true;
 }

@@ -2,6 +2,9 @@
 // view holds the pointer capture; afterwards the view and the buttons are refreshed.
 #include <QLineEdit>
 #include <QPushButton>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
 
 #include "app/uMain.h"
 #include "platform/controls/color_box.h"
@@ -11,6 +14,20 @@
 #include "tools/tool_table.h"
 
 namespace {
+// The pixels of the line from `from` (left out: it was set before) to `to`, each touching the
+// one before it by a side or a corner.
+std::vector<QPoint> PixelLine(QPoint from, QPoint to) {
+  const QPoint step = to - from;
+  const int count = std::max(std::abs(step.x()), std::abs(step.y()));
+  if (count == 0) return {to};
+  std::vector<QPoint> pixels;
+  for (int i = 1; i <= count; ++i) {
+    pixels.emplace_back(from.x() + static_cast<int>(std::lround(double(step.x()) * i / count)),
+                        from.y() + static_cast<int>(std::lround(double(step.y()) * i / count)));
+  }
+  return pixels;
+}
+
 // Runs a step whose failure must not raise an error box: during pointer moves a box would
 // appear on every move and lock the user out.
 template <class F>
@@ -26,17 +43,32 @@ int TForm1::BrushSize() const {
   return StrToInt(BrushSize1->text());
 }
 
-void TForm1::OnePixelPaint(int x, int y) {
+void TForm1::OnePixelPaint(int x, int y, bool continueStroke) {
   ImageView* v = ImageEnView1;
   // The alpha is read and clamped before anything is recorded or written, so a bad alpha
   // leaves the layer and the undo stack as they were.
   const int alpha = AlphaFromEdit(PenAlpha1);
   RecordUndo("Paint ", UndoCaption::None);
   Bitmap& bitmap = v->IEBitmap();
-  bitmap.SetColor(x, y, ColorToQRgb(PenColor1->Selected()));
-  bitmap.SetAlpha(x, y, alpha);
+  const QRgb colour = ColorToQRgb(PenColor1->Selected());
+  for (const QPoint p : continueStroke ? PixelLine(ALastDab, {x, y}) : std::vector{QPoint(x, y)}) {
+    bitmap.SetColor(p.x(), p.y(), colour);
+    bitmap.SetAlpha(p.x(), p.y(), alpha);
+  }
+  ALastDab = {x, y};
   v->Update();
   ADocument.Modified = true;
+}
+
+template <class F>
+void TForm1::OncePerDrag(F&& step) {
+  try {
+    step();
+  } catch (const AppError& e) {
+    if (ADrag.errorShown) return;
+    ADrag.errorShown = true;
+    ShowError(e.Message());
+  }
 }
 
 void TForm1::ImageEnView1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
@@ -49,7 +81,10 @@ void TForm1::ImageEnView1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x
   mx = x;
   my = y;
   const Tool* tool = ChosenTool();
-  if (v->MouseCapture() && tool && tool->press) tool->press(*this, *tool, bx, by);
+  if (v->MouseCapture() && tool && tool->press) {
+    ADrag = {};
+    tool->press(*this, *tool, bx, by);
+  }
   v->Update();
   SaveAs1->setEnabled(ADocument.Modified);
   SetUndoEnabled(v->Proc().CanUndo());
@@ -76,7 +111,7 @@ void TForm1::ImageEnView1MouseMove(Qt::KeyboardModifiers, int x, int y) {
     if (BrushSize() == 1) v->SetHighlightedPixel(ADrawing ? QPoint(bx, by) : QPoint(-1, -1));
   });
   const Tool* tool = ChosenTool();
-  if (v->MouseCapture() && tool && tool->move) Quietly([&] { tool->move(*this, *tool, bx, by); });
+  if (v->MouseCapture() && tool && tool->move) OncePerDrag([&] { tool->move(*this, *tool, bx, by); });
   v->Update();
   Save1->setEnabled(ADocument.Modified);
   SaveAs1->setEnabled(ADocument.Modified);

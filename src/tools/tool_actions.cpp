@@ -3,6 +3,7 @@
 #include <QAction>
 
 #include "app/uMain.h"
+#include "platform/controls/errors.h"
 #include "platform/controls/speed_button.h"
 #include "platform/imageview/image_view.h"
 #include "platform/system/cursors.h"
@@ -73,9 +74,9 @@ void BrushPress(TForm1& form, const Tool& tool, int x, int y) {
 void BrushMove(TForm1& form, const Tool&, int x, int y) {
   if (form.BrushSize() > 1) {
     form.ADrawing = true;
-    form.DrawBrushDab(x, y);
+    form.DrawBrushStroke(x, y);
   } else if (form.BrushSize() == 1) {
-    form.OnePixelPaint(x, y);
+    form.OnePixelPaint(x, y, true);
   }
 }
 
@@ -95,18 +96,35 @@ void EraserPress(TForm1& form, const Tool& tool, int x, int y) {
 
 void EraserMove(TForm1& form, const Tool&, int x, int y) {
   form.ADrawing = true;
-  form.EraseBrushDab(x, y);
+  form.EraseBrushStroke(x, y);
+}
+
+// A shape that fails before it ever drew in this drag takes the press's undo entry with it,
+// so that a drag that drew nothing leaves nothing to undo.
+void DrawShape(TForm1& form, const Tool& tool) {
+  try {
+    (form.*tool.shape)();
+    form.ADrag.shapeDrawn = true;
+  } catch (const AppError&) {
+    if (form.ADrag.shapeRecorded && !form.ADrag.shapeDrawn) {
+      form.ADocument.Proc().ClearUndo();
+      form.ADrag.shapeRecorded = false;
+      form.UpdateUndoButton();
+    }
+    throw;
+  }
 }
 
 void ShapePress(TForm1& form, const Tool& tool, int, int) {
   form.RecordUndo(tool.undoWord);
+  form.ADrag.shapeRecorded = true;
   form.ADrawing = false;
-  if (tool.drawsOnPress) (form.*tool.shape)();
+  if (tool.drawsOnPress) DrawShape(form, tool);
 }
 
 void ShapeMove(TForm1& form, const Tool& tool, int, int) {
   form.ADrawing = false;
-  (form.*tool.shape)();
+  DrawShape(form, tool);
 }
 
 void FillPress(TForm1& form, const Tool& tool, int x, int y) {

@@ -204,13 +204,7 @@ class UnsavedChangesTest : public FormTest {
     return closing ? !form().isVisible() : form().AFileName == picture_;
   }
 
-  std::vector<DialogQuestion> Asked(DialogKind kind) {
-    std::vector<DialogQuestion> asked;
-    for (const DialogQuestion& q : dialogs().Questions()) {
-      if (q.Kind == kind) asked.push_back(q);
-    }
-    return asked;
-  }
+  std::vector<DialogQuestion> Asked(DialogKind kind) { return dialogs().Asked(kind); }
   std::vector<DialogQuestion> SaveQuestions() { return Asked(DialogKind::Message); }
   bool ErrorShown() { return !Asked(DialogKind::Error).empty(); }
 

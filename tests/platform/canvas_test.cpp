@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/imaging/bitmap.h"
+#include "tools/brush_dab.h"
 
 namespace {
 constexpr QRgb kWhite = 0xFFFFFFFFu;
@@ -32,20 +33,15 @@ struct Dab {
   TColor color = clRed;
 };
 
-// The brush dab as the drawing tools paint it: the colour, then the alpha through a region.
+// The brush dab as the drawing tools paint it (an alpha of 0 is the eraser's).
 void PaintDab(Bitmap& b, const Dab& d) {
-  {
-    Canvas colour = Canvas::ColorCanvas(b, d.antialias, d.gdiPlus);
-    colour.Pen.Style = PenStyle::Clear;
-    colour.Brush.Color = d.color;
-    colour.Brush.Transparency = d.alpha;
-    colour.Ellipse(float(d.x - d.r), float(d.y - d.r), float(d.x + d.r), float(d.y + d.r));
-  }
-  Canvas alpha =
-      Canvas::AlphaCanvas(b, QRect(d.x - d.r, d.y - d.r, 2 * d.r, 2 * d.r), d.antialias, true);
-  alpha.Pen.Style = PenStyle::Clear;
-  alpha.Brush.Color = AlphaGrey(d.alpha);
-  alpha.Ellipse(d.x - d.r, d.y - d.r, d.x + d.r, d.y + d.r);
+  PaintBrushDab(b, {d.x, d.y},
+                {.size = d.r,
+                 .color = d.color,
+                 .alpha = d.alpha,
+                 .antialias = d.antialias,
+                 .gdiPlus = d.gdiPlus,
+                 .erase = d.alpha == 0});
 }
 
 // Checks every pixel: inside(x, y) pixels must satisfy `changed`, all others keep their value.
@@ -90,17 +86,41 @@ TEST(CanvasTest, AntialiasedDabIsExactInsideAndStaysInItsBox) {
       b, before, [&](int x, int y) { return box.contains(x, y); },
       [&](QRgb, QRgb now) { softEdge |= qAlpha(now) > 0 && qAlpha(now) < 200; });
   EXPECT_TRUE(softEdge);
-  EXPECT_EQ(b.Pixel(50, 50), qRgba(255, 55, 55, 200));
-  EXPECT_EQ(b.Pixel(45, 54), qRgba(255, 55, 55, 200));
+  // Over alpha 0 the colour hidden there (white) does not tint the paint.
+  EXPECT_EQ(b.Pixel(50, 50), qRgba(255, 0, 0, 200));
+  EXPECT_EQ(b.Pixel(45, 54), qRgba(255, 0, 0, 200));
 }
 
-TEST(CanvasTest, EraserZeroesAlphaAndKeepsColours) {
-  const Bitmap before = PatternLayer(100, 100, 180);
-  Bitmap b = before;
-  PaintDab(b, {30, 60, 12, 0, false, true, clBlue});
-  ExpectPixels(
-      b, before, [](int x, int y) { return InCircle(x, y, 30, 60, 12); },
-      [](QRgb old, QRgb now) { ASSERT_EQ(now, old & 0x00FFFFFFu); });
+TEST(CanvasTest, EraserZeroesAlphaAndKeepsColoursInBothRenderers) {
+  for (const bool gdiPlus : {true, false}) {
+    SCOPED_TRACE(gdiPlus ? "GDI+" : "GDI");
+    const Bitmap before = PatternLayer(100, 100, 180);
+    Bitmap b = before;
+    PaintDab(b, {30, 60, 12, 0, false, gdiPlus, clBlue});
+    ExpectPixels(
+        b, before, [](int x, int y) { return InCircle(x, y, 30, 60, 12); },
+        [](QRgb old, QRgb now) { ASSERT_EQ(now, old & 0x00FFFFFFu); });
+  }
+}
+
+// An antialiased edge over a transparent area shows the brush colour, not a blend with the
+// colour hidden under alpha 0; over opaque pixels the blend is as before.
+TEST(CanvasTest, EdgesOverTransparencyTakeTheBrushColour) {
+  Bitmap b(60, 30, 0x00FFFFFFu);  // transparent white on the left ...
+  b.FillRect(QRect(30, 0, 30, 30), 0xFF000000u);  // ... opaque black on the right
+  PaintDab(b, {30, 15, 12, 255, true});
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 30; ++x) {
+      const QRgb p = b.Pixel(x, y);
+      if (qAlpha(p) > 0) ASSERT_EQ(p & 0xFFFFFFu, 0xFF0000u) << x << "," << y;
+    }
+  }
+  bool blendedOverBlack = false;
+  for (int y = 0; y < 30; ++y) {
+    const QRgb p = b.Pixel(41, y);
+    blendedOverBlack |= qRed(p) > 0 && qRed(p) < 255;
+  }
+  EXPECT_TRUE(blendedOverBlack);
 }
 
 TEST(CanvasTest, DabsClipAtEveryEdge) {

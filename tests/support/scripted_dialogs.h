@@ -38,6 +38,13 @@ class ScriptedDialogs final : public Dialogs {
   void QueueModal(std::function<void(QDialog&)> script) { modals_.push_back(std::move(script)); }
 
   const std::vector<DialogQuestion>& Questions() const { return asked_; }
+  std::vector<DialogQuestion> Asked(DialogKind kind) const {
+    std::vector<DialogQuestion> asked;
+    for (const DialogQuestion& q : asked_) {
+      if (q.Kind == kind) asked.push_back(q);
+    }
+    return asked;
+  }
   int Count() const { return static_cast<int>(asked_.size()); }
   QString LastText() const { return asked_.empty() ? QString() : asked_.back().Text; }
 

@@ -53,7 +53,7 @@ TEST_F(PointerTest, StartUpBuildsTheTwoLayerBlankDocument) {
   EXPECT_EQ(proc().UndoCount(), 0);
 }
 
-TEST_F(PointerTest, ADragWithDrawSavesOneSnapshotAndPlacesOneDabPerEvent) {
+TEST_F(PointerTest, ADragWithDrawSavesOneSnapshotAndJoinsItsDabs) {
   Choose(form().Draw1);
   EXPECT_TRUE(form().ADrawing);
   SetBrushSize(10);
@@ -68,9 +68,9 @@ TEST_F(PointerTest, ADragWithDrawSavesOneSnapshotAndPlacesOneDabPerEvent) {
   for (int x : {30, 90, 150}) {
     EXPECT_EQ(drawing().Pixel(x, 30), kOpaqueRed) << x;
   }
-  // Dabs are not joined: half-way between two events nothing is painted.
-  EXPECT_EQ(drawing().Alpha(60, 30), 0);
-  EXPECT_EQ(drawing().Alpha(120, 30), 0);
+  // A fast drag still draws one line: half-way between two events the brush went too.
+  for (int x = 30; x <= 150; ++x) ASSERT_EQ(drawing().Pixel(x, 30), kOpaqueRed) << x;
+  EXPECT_EQ(drawing().Alpha(90, 30 + 11), 0);
   EXPECT_TRUE(view().Doc().Modified);
   EXPECT_TRUE(form().Undo1->isEnabled());
   EXPECT_TRUE(form().Undo2->isEnabled());
@@ -259,4 +259,48 @@ INSTANTIATE_TEST_SUITE_P(, DabTest,
                                            DabCase{"opaque", 255, true, 255},
                                            DabCase{"clear", 0, true, 0}),
                          [](const auto& dab) { return std::string(dab.param.name); });
+}  // namespace
+
+namespace {
+TEST_F(PointerTest, TheOnePixelBrushJoinsAFastDragWithALine) {
+  Choose(form().Draw1);
+  SetBrushSize(1);
+  form().PenColor1->SetSelected(clBlue);
+  Press(ScreenOf(10, 10));
+  MoveTo(ScreenOf(40, 25));
+  EXPECT_EQ(proc().UndoCount(), 2);
+  for (int x = 10; x <= 40; ++x) {
+    const int y = 10 + (x - 10 + 1) / 2;  // the line's pixel in each column
+    EXPECT_TRUE(drawing().Alpha(x, y) == 255 || drawing().Alpha(x, y - 1) == 255) << x;
+  }
+  EXPECT_EQ(drawing().Alpha(25, 25), 0);
+}
+
+// Any size the edit accepts paints without overflow: the largest covers the whole layer. (With
+// the size track bar at its end, a typed size beyond it stays in the edit.)
+TEST_F(PointerTest, TheLargestBrushSizePaintsTheWholeLayer) {
+  Choose(form().Draw1);
+  form().BrushSize1->setText(QString::number(form().TrackBarPenSize1->maximum()));
+  form().BrushSize1->setText("2147483647");
+  ASSERT_EQ(form().BrushSize1->text(), "2147483647");
+  Press(ScreenOf(20, 20));
+  const Bitmap& layer = drawing();
+  for (const QPoint corner : {QPoint(0, 0), QPoint(layer.Width() - 1, layer.Height() - 1)})
+    EXPECT_EQ(layer.Alpha(corner.x(), corner.y()), 255) << corner.x() << "," << corner.y();
+}
+
+// A shape that cannot be drawn says so once per drag and leaves nothing to undo.
+TEST_F(PointerTest, AShapeThatCannotDrawReportsOnceAndRecordsNothing) {
+  Choose(form().Ellipse1);
+  form().PenAlpha1->setText("");
+  Press(ScreenOf(20, 20));
+  for (int x : {30, 40, 50}) MoveTo(ScreenOf(x, 40));
+  Release(ScreenOf(50, 40));
+  const auto errors = dialogs().Asked(DialogKind::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].Text, "'' is not a valid integer value");
+  EXPECT_EQ(proc().UndoCount(), 0);
+  EXPECT_FALSE(form().Undo1->isEnabled());
+  EXPECT_EQ(drawing().Alpha(30, 40), 0);
+}
 }  // namespace

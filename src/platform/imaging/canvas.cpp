@@ -44,6 +44,32 @@ void MakeOpaque(QImage& argb) {
   argb.reinterpretAsFormat(QImage::Format_RGB32);
 }
 
+bool HasTransparentPixel(const QImage& argb) {
+  for (int y = 0; y < argb.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+    for (int x = 0; x < argb.width(); ++x) {
+      if (qAlpha(line[x]) == 0) return true;
+    }
+  }
+  return false;
+}
+
+// Where the layer is fully transparent the colour under it is hidden, so it must not tint what
+// is painted there: a painted pixel over alpha 0 takes the painted colour itself (as `pure`
+// holds it), instead of its blend with the hidden colour. Elsewhere the blend stands.
+void TakePureColourOverTransparency(QImage& painted, const QImage& original, const QImage& pure) {
+  for (int y = 0; y < painted.height(); ++y) {
+    auto* out = reinterpret_cast<QRgb*>(painted.scanLine(y));
+    const auto* in = reinterpret_cast<const QRgb*>(original.constScanLine(y));
+    const auto* paint = reinterpret_cast<const QRgb*>(pure.constScanLine(y));
+    for (int x = 0; x < painted.width(); ++x) {
+      if (qAlpha(in[x]) != 0 || qAlpha(paint[x]) == 0) continue;
+      if ((out[x] & 0x00FFFFFFu) == (in[x] & 0x00FFFFFFu)) continue;
+      out[x] = qUnpremultiply(paint[x]) | 0xFF000000u;
+    }
+  }
+}
+
 // GDI draws a pen of width 0 one pixel wide.
 double OutlineWidth(const CanvasPen& pen) {
   return std::max(1.0, pen.Width);
@@ -163,24 +189,33 @@ void Canvas::Commit() {
   }
   const QRect area = reach.toAlignedRect() & clip_;
   if (ops.empty() || area.isEmpty()) return;
-  QImage image =
-      target_ == Target::Color ? bitmap_->ReadRegion(area) : bitmap_->ReadAlphaRegion(area);
-  if (target_ == Target::Color) MakeOpaque(image);
-  paint(image, area.topLeft(), ops);
-  if (target_ == Target::Color) {
-    bitmap_->WriteColorRegion(area.topLeft(), image);
-  } else {
-    bitmap_->WriteAlphaRegion(area.topLeft(), image);
+  if (target_ == Target::Alpha) {
+    QImage grey = bitmap_->ReadAlphaRegion(area);
+    paint(grey, area.topLeft(), ops, Strength::AsSet);
+    bitmap_->WriteAlphaRegion(area.topLeft(), grey);
+    return;
   }
+  const QImage original = bitmap_->ReadRegion(area);
+  QImage image = original.copy();
+  MakeOpaque(image);
+  paint(image, area.topLeft(), ops, Strength::AsSet);
+  if (HasTransparentPixel(original)) {
+    QImage pure(area.size(), QImage::Format_ARGB32_Premultiplied);
+    pure.fill(Qt::transparent);
+    paint(pure, area.topLeft(), ops, Strength::Full);
+    TakePureColourOverTransparency(image, original, pure);
+  }
+  bitmap_->WriteColorRegion(area.topLeft(), image);
 }
 
-void Canvas::paint(QImage& image, const QPoint& origin, const std::vector<Op>& ops) const {
+void Canvas::paint(QImage& image, const QPoint& origin, const std::vector<Op>& ops,
+                   Strength strength) const {
   QPainter painter(&image);
   painter.translate(-origin);
   painter.setRenderHint(QPainter::Antialiasing, antialias_ && gdi_plus_);
   // The plain renderer draws opaque, as GDI does.
-  const auto weight = [this](int transparency) {
-    return gdi_plus_ ? std::clamp(transparency, 0, 255) : 255;
+  const auto weight = [this, strength](int transparency) {
+    return gdi_plus_ && strength == Strength::AsSet ? std::clamp(transparency, 0, 255) : 255;
   };
   for (const Op& op : ops) {
     if (op.brush.Style == BrushStyle::Solid && !op.fill.isEmpty()) {

@@ -9,7 +9,9 @@
 // Two kinds:
 //  - the colour canvas (ColorCanvas) paints the bitmap's colour and never changes its alpha.
 //    A brush or pen of transparency t blends its colour over the existing colour with weight
-//    t / 255 (255 opaque, 0 leaves the pixels unchanged);
+//    t / 255 (255 opaque, 0 leaves the pixels unchanged); over pixels of alpha 0, whose colour
+//    is hidden, a painted pixel takes the painted colour itself, so no hidden colour tints the
+//    edges or the translucent inside of a shape;
 //  - the region canvas on the alpha channel (AlphaCanvas, "ROI canvas") paints grey levels
 //    that are the alpha values, only inside its region, and never changes colour. A grey at
 //    transparency 255 replaces what is under it; a lower transparency mixes by that weight
@@ -81,8 +83,11 @@ class Canvas {
  private:
   struct Op;
   enum class Target { Color, Alpha };
+  // AsSet paints with the pens' and brushes' transparencies; Full paints them opaque.
+  enum class Strength { AsSet, Full };
   Canvas(Bitmap& bitmap, Target target, const QRect& clip, bool antialias, bool gdiPlus);
-  void paint(QImage& image, const QPoint& origin, const std::vector<Op>& ops) const;
+  void paint(QImage& image, const QPoint& origin, const std::vector<Op>& ops,
+             Strength strength) const;
 
   Bitmap* bitmap_;
   Target target_;
