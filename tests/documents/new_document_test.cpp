@@ -50,11 +50,7 @@ class NewDocumentTest : public FormTest {
     return item->text(0) + "|" + item->text(1) + "|" + item->text(2) + "|" + item->text(3);
   }
 
-  int ModalsShown() {
-    int shown = 0;
-    for (const DialogQuestion& q : dialogs().Questions()) shown += q.Kind == DialogKind::Modal;
-    return shown;
-  }
+  int ModalsShown() { return static_cast<int>(dialogs().Asked(DialogKind::Modal).size()); }
 
   static bool AllAlpha(const Bitmap& image, int alpha) {
     for (int y = 0; y < image.Height(); ++y)
