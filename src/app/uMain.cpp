@@ -271,8 +271,8 @@ void TForm1::BuildMenus() {
   Undo2 = AddAction(EditMenu1, "&Undo");
   Undo2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
   Redo2 = AddAction(EditMenu1, "&Redo");
-  Redo2->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
-                       QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  Redo2->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
 
   PopupMenuImageEn1 = new QMenu(this);
   New3 = AddAction(PopupMenuImageEn1, "New");
@@ -323,12 +323,14 @@ void TForm1::ConnectCommand(void (TForm1::*handler)(),
 
 void TForm1::ConnectFrame() {
   ConnectCommand(&TForm1::Close1Click, {Close1, Exit3}, {Exit1});
+  ConnectCommand(&TForm1::New1Click, {New1}, {New2, New3});
   ConnectCommand(&TForm1::Undo1Click, {Undo1}, {Undo2, Undo3});
   ConnectCommand(&TForm1::Redo1Click, {}, {Redo2, Redo3});
   ConnectCommand(&TForm1::Open1Click, {Open1}, {Open2, Open3});
   ConnectCommand(&TForm1::Save1Click, {Save1}, {Save2, Save3});
   ConnectCommand(&TForm1::SaveAs1Click, {SaveAs1}, {SaveAs2, SaveAs3});
   ConnectToolMirrors();
+  connect(PopupMenuMRF1, &QMenu::aboutToShow, this, Guarded([this] { PopupMenuMRF1Popup(); }));
 
   ImageView* v = ImageEnView1;
   connect(v, &ImageView::MouseDown, this,
@@ -443,6 +445,7 @@ void TForm1::FormShow() {
   QMetaObject::invokeMethod(
       this, [this] { RunGuarded([this] { WMRefreshUndo(); }); }, Qt::QueuedConnection);
   ADocument.MarkSaved();
+  if (AStartMinimized) showMinimized();
 }
 
 void TForm1::AddDrawingLayer(const QString& name) {
@@ -479,7 +482,8 @@ void TForm1::CreateBlankDocument() {
 }
 
 void TForm1::FormDestroy() {
-  SaveSettings(AIniFilename);
+  // Runs in the destructor, which must not throw.
+  RunGuarded([this] { SaveSettings(AIniFilename); });
 }
 
 void TForm1::Close1Click() {

@@ -43,6 +43,7 @@ class UpDown;
 class Swatch;
 class RadioGroup;
 class StatusBar;
+class IniFile;
 struct LoadResult;
 struct Tool;
 
@@ -157,6 +158,7 @@ class TForm1 : public QMainWindow {
   void FormDestroy();
   void Close1Click();
   void LoadSettings(const QString& iniFileName);
+  // Raises "Unable to write to " + the path when the file cannot be written.
   void SaveSettings(const QString& iniFileName);
   // Writes row `row` of the layer list from layer `row` of the document, with `number` in the
   // first column; the list grows to have the row.
@@ -164,6 +166,16 @@ class TForm1 : public QMainWindow {
   void ClearLayerList();
   void SelectLayerRow(int row);
   QString CaptionFor(const QString& fileName) const;
+
+  // ---- Settings file and recent files (app/settings/) ---------------------------------------
+  // The stored state was minimized: the show step ends by minimizing the window.
+  bool AStartMinimized = false;
+  void LoadRecentFiles(const IniFile& ini, const QString& section);
+  void SaveRecentFiles(IniFile& ini, const QString& section);
+  void PopupMenuMRF1Popup();
+  // A recent-files item: opens its file, or offers to drop it from the list when it is gone.
+  void RecentFileClick(QAction* item);
+  void ClearRecentClick();
 
   // ---- Tool set and pointer handling (tools/) -----------------------------------------------
   QGroupBox* DrawingTools1 = nullptr;
@@ -348,6 +360,12 @@ class TForm1 : public QMainWindow {
   void RecordUndo(const QString& word, UndoCaption caption = UndoCaption::Numbered);
   // Enables the Undo button and Edit > Undo together.
   void SetUndoEnabled(bool enabled);
+
+  // ---- New (documents/) ----------------------------------------------------------------------
+  // Asks about unsaved work, then shows the New Image dialog; on OK the document is replaced.
+  void New1Click();
+  // The blank image as the two-layer document named fileName, framed and shown at 100 %.
+  void SetUpNewDocument(LoadResult image, const QString& fileName);
 
   // ---- Open, save, save as (documents/) -----------------------------------------------------
   void Open1Click();

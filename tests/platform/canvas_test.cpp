@@ -106,13 +106,15 @@ TEST(CanvasTest, EraserZeroesAlphaAndKeepsColoursInBothRenderers) {
 // An antialiased edge over a transparent area shows the brush colour, not a blend with the
 // colour hidden under alpha 0; over opaque pixels the blend is as before.
 TEST(CanvasTest, EdgesOverTransparencyTakeTheBrushColour) {
-  Bitmap b(60, 30, 0x00FFFFFFu);  // transparent white on the left ...
+  Bitmap b(60, 30, 0x00FFFFFFu);                  // transparent white on the left ...
   b.FillRect(QRect(30, 0, 30, 30), 0xFF000000u);  // ... opaque black on the right
   PaintDab(b, {30, 15, 12, 255, true});
   for (int y = 0; y < 30; ++y) {
     for (int x = 0; x < 30; ++x) {
       const QRgb p = b.Pixel(x, y);
-      if (qAlpha(p) > 0) ASSERT_EQ(p & 0xFFFFFFu, 0xFF0000u) << x << "," << y;
+      if (qAlpha(p) > 0) {
+        ASSERT_EQ(p & 0xFFFFFFu, 0xFF0000u) << x << "," << y;
+      }
     }
   }
   bool blendedOverBlack = false;

@@ -21,15 +21,22 @@ class FormTest : public ::testing::Test {
     qputenv("HOME", home_.path().toUtf8());
     qunsetenv("XDG_STATE_HOME");
     QDir(home_.path()).mkpath("Documents");
-    form_ = std::make_unique<TForm1>();
-    form_->show();
-    QCoreApplication::processEvents();
+    StartForm();
   }
 
   void TearDown() override {
     form_.reset();
     qputenv("HOME", saved_home_);
   }
+
+  // A new window in the same HOME: its creation step reads what the last one's shutdown wrote.
+  void StartForm() {
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    QCoreApplication::processEvents();
+  }
+  // Ends the window; its shutdown step writes the settings.
+  void CloseForm() { form_.reset(); }
 
   TForm1& form() { return *form_; }
   ImageView& view() { return *form_->ImageEnView1; }

@@ -2,9 +2,12 @@
 // Dialogs for tests: every question is recorded (kind, title, text) and answered from queues
 // that the test fills beforehand, so no test ever blocks on a modal window. Unqueued file and
 // colour questions are cancelled, message boxes get their escape answer (Cancel, else No,
-// else Ok) and the save options are accepted as they are.
+// else Ok), the save options are accepted as they are and the program's own dialogs are
+// cancelled.
+#include <QDialog>
 #include <QString>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -12,7 +15,7 @@
 
 #include "platform/controls/dialogs.h"
 
-enum class DialogKind { OpenFile, SaveFile, Color, Message, Error, SaveOptions };
+enum class DialogKind { OpenFile, SaveFile, Color, Message, Error, SaveOptions, Modal };
 
 struct DialogQuestion {
   DialogKind Kind;
@@ -29,6 +32,10 @@ class ScriptedDialogs final : public Dialogs {
   void QueueButton(MessageButton button) { buttons_.push_back(button); }
   // std::nullopt cancels; a value is what the user set before OK.
   void QueueSaveOptions(std::optional<SaveOptions> options) { options_.push_back(options); }
+
+  // The script plays the user: it sets the dialog's controls and presses its buttons. The
+  // answer is the code the dialog closed with (Rejected when the script left it open).
+  void QueueModal(std::function<void(QDialog&)> script) { modals_.push_back(std::move(script)); }
 
   const std::vector<DialogQuestion>& Questions() const { return asked_; }
   std::vector<DialogQuestion> Asked(DialogKind kind) const {
@@ -74,6 +81,13 @@ class ScriptedDialogs final : public Dialogs {
     options = *answer;
     return true;
   }
+  int RunModal(QDialog& dialog) override {
+    record({DialogKind::Modal, dialog.windowTitle(), QString()});
+    const std::function<void(QDialog&)> script = next(modals_, std::function<void(QDialog&)>());
+    dialog.setResult(QDialog::Rejected);
+    if (script) script(dialog);
+    return dialog.result();
+  }
 
  private:
   static MessageButton EscapeAnswer(int buttons) {
@@ -97,6 +111,7 @@ class ScriptedDialogs final : public Dialogs {
   std::deque<std::optional<TColor>> colors_;
   std::deque<MessageButton> buttons_;
   std::deque<std::optional<SaveOptions>> options_;
+  std::deque<std::function<void(QDialog&)>> modals_;
 };
 
 // Installs a fresh ScriptedDialogs for its lifetime and puts the previous dialogs back.

@@ -11,7 +11,9 @@ QString WithTrailingSeparator(const QString& folder) {
   return folder.endsWith('/') ? folder : folder + '/';
 }
 
-bool IsAbsoluteFolder(const QString& path) { return !path.isEmpty() && QDir::isAbsolutePath(path); }
+bool IsAbsoluteFolder(const QString& path) {
+  return !path.isEmpty() && QDir::isAbsolutePath(path);
+}
 }  // namespace
 
 QString GetLocalAppDataFolder() {

@@ -127,6 +127,8 @@ class QtDialogs final : public Dialogs {
     if (compression) options.PngCompression = compression->value();
     return true;
   }
+
+  int RunModal(QDialog& dialog) override { return dialog.exec(); }
 };
 
 std::unique_ptr<Dialogs>& Installed() {

@@ -8,6 +8,7 @@
 
 #include "platform/imaging/color.h"
 
+class QDialog;
 class QWidget;
 
 enum class MessageIcon { None, Information, Warning, Error, Question };
@@ -35,7 +36,10 @@ class Dialogs {
                                 MessageIcon icon, int buttons) = 0;
   virtual void Error(QWidget* parent, const QString& text) = 0;
   // Returns false when cancelled; options are edited in place.
-  virtual bool SaveOptionsDialog(QWidget* parent, const QString& fileName, SaveOptions& options) = 0;
+  virtual bool SaveOptionsDialog(QWidget* parent, const QString& fileName,
+                                 SaveOptions& options) = 0;
+  // Shows one of the program's own dialogs modally; returns its QDialog::DialogCode.
+  virtual int RunModal(QDialog& dialog) = 0;
 };
 
 // The installed implementation (the Qt one unless a test installed another).

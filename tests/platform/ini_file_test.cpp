@@ -1,0 +1,110 @@
+// The INI file: case-insensitive look-ups, exact values, whole-file atomic writes.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/system/ini_file.h"
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+ protected:
+  QString Path(const QString& name = "test.ini") const { return dir_.filePath(name); }
+
+  void WriteText(const QByteArray& text) {
+    QFile file(Path());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+  }
+
+  QByteArray ReadText() const {
+    QFile file(Path());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+TEST_F(IniFileTest, SectionsAndKeysMatchInAnyLetterCase) {
+  WriteText("[main form]\nWIDTH=640\n  Left = 12  \n[MostRecentFiles]\n1=/tmp/a.png\n");
+  const IniFile ini(Path());
+  EXPECT_EQ(ini.ReadInteger("Main Form", "Width", 0), 640);
+  EXPECT_EQ(ini.ReadInteger("MAIN FORM", "left", 0), 12);
+  EXPECT_EQ(ini.ReadString("mostrecentfiles", "1", "none"), "/tmp/a.png");
+  EXPECT_TRUE(ini.SectionExists("Mostrecentfiles"));
+  EXPECT_EQ(ini.ReadString("Main Form", "Height", "none"), "none");
+  EXPECT_FALSE(ini.SectionExists("Other"));
+}
+
+TEST_F(IniFileTest, AnIntegerThatCannotBeReadCountsAsMissing) {
+  struct Case {
+    const char* text;
+    int expected;
+  };
+  const Case cases[] = {{"-5", -5},   {"0", 0},    {"2147483647", 2147483647},
+                        {"abc", 77},  {"12x", 77}, {"", 77},
+                        {"0x10", 77}, {"1.5", 77}, {"99999999999", 77}};
+  for (const Case& c : cases) {
+    WriteText(QByteArray("[S]\nK=") + c.text + "\n");
+    EXPECT_EQ(IniFile(Path()).ReadInteger("S", "K", 77), c.expected) << c.text;
+  }
+}
+
+TEST_F(IniFileTest, ValuesComeBackExactlyAsWritten) {
+  const QStringList values = {"/home/user/a&b.png", " leading blank", "trailing blank ",
+                              "line\nbreak",        "ünïcödé ✓",      "semi;colon #hash",
+                              "key=value",          "[not a section]"};
+  {
+    IniFile ini(Path());
+    for (int i = 0; i < values.size(); ++i)
+      ini.WriteString("Values", QString::number(i), values[i]);
+    ASSERT_TRUE(ini.UpdateFile());
+  }
+  const IniFile read(Path());
+  for (int i = 0; i < values.size(); ++i)
+    EXPECT_EQ(read.ReadString("Values", QString::number(i), "missing"), values[i]) << i;
+}
+
+TEST_F(IniFileTest, WritingKeepsOtherSectionsAndErasingDropsAWholeSection) {
+  WriteText("[Keep]\nA=1\n[Drop]\n1=x\n2=y\n");
+  {
+    IniFile ini(Path());
+    ini.EraseSection("DROP");
+    ini.WriteInteger("keep", "B", 2);
+    ASSERT_TRUE(ini.UpdateFile());
+  }
+  const IniFile read(Path());
+  EXPECT_EQ(read.ReadInteger("Keep", "A", 0), 1);
+  EXPECT_EQ(read.ReadInteger("Keep", "B", 0), 2);
+  EXPECT_FALSE(read.SectionExists("Drop"));
+  EXPECT_EQ(read.ReadString("Drop", "1", "gone"), "gone");
+  EXPECT_FALSE(ReadText().contains("[Drop]"));
+}
+
+TEST_F(IniFileTest, AMissingFileReadsEmptyAndIsCreatedByTheWrite) {
+  IniFile ini(Path());
+  EXPECT_EQ(ini.ReadInteger("Main Form", "Width", 5), 5);
+  ini.WriteInteger("Main Form", "Width", 1200);
+  ASSERT_TRUE(ini.UpdateFile());
+  EXPECT_EQ(ReadText(), "[Main Form]\nWidth=1200\n");
+  // Nothing but the file itself is left in the folder.
+  EXPECT_EQ(QDir(QFileInfo(Path()).path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList{"test.ini"});
+}
+
+TEST_F(IniFileTest, AWriteThatCannotBeMadeFailsAndLeavesWhatWasThere) {
+  QDir(QFileInfo(Path()).path()).mkdir("folder.ini");
+  const QString targets[] = {Path("missing/test.ini"), Path("folder.ini")};
+  for (const QString& target : targets) {
+    IniFile ini(target);
+    ini.WriteString("S", "K", "v");
+    EXPECT_FALSE(ini.UpdateFile()) << target.toStdString();
+  }
+  EXPECT_TRUE(QFileInfo(Path("folder.ini")).isDir());
+  EXPECT_FALSE(QFileInfo::exists(Path("missing")));
+}
+
+}  // namespace
