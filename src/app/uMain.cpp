@@ -122,7 +122,6 @@ QString TForm1::CaptionFor(const QString& fileName) const {
 void TForm1::BuildWindow() {
   setWindowTitle(kCaption);
   setWindowIcon(QIcon(":/app/tarnwick.svg"));
-  resize(kDesignWidth, kDesignHeight);
   setMinimumWidth(1024);
   // Every swatch describes its colour (to a screen reader) as the readouts name it.
   Swatch::SetColorNamer([](TColor color) { return ColorToText(ColorToRGB(color)); });
@@ -151,6 +150,8 @@ void TForm1::BuildWindow() {
   setCentralWidget(central);
 
   BuildMenus();
+  // The design size is the client area below the menu bar.
+  resize(kDesignWidth, kDesignHeight + menuBar()->sizeHint().height());
   ConnectFrame();
 }
 

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QScreen>
+#include <QMenuBar>
 #include <QToolButton>
 
 #include "platform/system/ini_file.h"
@@ -14,10 +15,11 @@
 
 namespace {
 
-constexpr QSize kDesignSize(1200, 808);
-
 class SettingsFileTest : public FormTest {
  protected:
+  // The design size is the client area below the menu bar.
+  QSize DesignSize() { return QSize(1200, 808 + form().menuBar()->sizeHint().height()); }
+
   QString IniPath() const { return home() + "/.local/state/Vantrel/Tarnwick/Tarnwick.ini"; }
   QRect Screen() const { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
@@ -76,15 +78,17 @@ TEST_F(SettingsFileTest, FirstStartOpensAtTheDesignSizeCentredAndShutdownWritesT
   EXPECT_EQ(form().AIniFilename, IniPath());
   EXPECT_FALSE(QFileInfo::exists(IniPath()));  // written at shutdown only
   const QRect screen = Screen();
-  ASSERT_GE(screen.width(), kDesignSize.width());
-  const QPoint centred(screen.x() + (screen.width() - kDesignSize.width()) / 2,
-                       screen.y() + (screen.height() - kDesignSize.height()) / 2);
-  EXPECT_EQ(form().normalGeometry(), QRect(centred, kDesignSize));
+  ASSERT_GE(screen.width(), DesignSize().width());
+  const QPoint centred(screen.x() + (screen.width() - DesignSize().width()) / 2,
+                       screen.y() + (screen.height() - DesignSize().height()) / 2);
+  EXPECT_EQ(form().normalGeometry(), QRect(centred, DesignSize()));
+  EXPECT_EQ(form().centralWidget()->size(), QSize(1200, 808));
   EXPECT_EQ(form().windowState(), Qt::WindowNoState);
+  const QSize design = DesignSize();
   CloseForm();
   const IniFile ini(IniPath());
-  EXPECT_EQ(ini.ReadInteger("Main Form", "Width", 0), kDesignSize.width());
-  EXPECT_EQ(ini.ReadInteger("Main Form", "Height", 0), kDesignSize.height());
+  EXPECT_EQ(ini.ReadInteger("Main Form", "Width", 0), design.width());
+  EXPECT_EQ(ini.ReadInteger("Main Form", "Height", 0), design.height());
   EXPECT_EQ(ini.ReadInteger("Main Form", "Left", -1), centred.x());
   EXPECT_EQ(ini.ReadInteger("Main Form", "Top", -1), centred.y());
   EXPECT_EQ(ini.ReadInteger("Main Form", "State", -1), 0);
@@ -148,7 +152,7 @@ TEST_F(SettingsFileTest, StoredPlacementsOffTheScreenOrLargerComeBackOnIt) {
 
 TEST_F(SettingsFileTest, UnreadableNumbersAndStatesCountAsMissing) {
   RestartWith("[MAIN FORM]\nwidth=wide\nHEIGHT=\nLeft=12px\nState=7\n");
-  EXPECT_EQ(form().normalGeometry().size(), kDesignSize);
+  EXPECT_EQ(form().normalGeometry().size(), DesignSize());
   EXPECT_EQ(form().normalGeometry().x(), Screen().x() + (Screen().width() - 1200) / 2);
   EXPECT_EQ(form().windowState(), Qt::WindowNoState);
 }
