@@ -339,6 +339,8 @@ class TForm1 : public QMainWindow {
   void BuildStatusBar();
   void BuildInformationBox(QWidget* page);
   void UpdateStatusBar();
+  // The undo and redo counts of panels 14 and 15, also refreshed with the Undo controls.
+  void UpdateUndoPanels();
   // The move handler's readouts for a bitmap position inside the current layer's bitmap.
   void UpdatePointerReadouts(int bx, int by);
   void ImageEnView1ViewChange(int change);

@@ -24,6 +24,11 @@ void TForm1::RecordUndo(const QString& word, UndoCaption caption) {
 void TForm1::SetUndoEnabled(bool enabled) {
   Undo1->setEnabled(enabled);
   Undo2->setEnabled(enabled);
+  // Wherever the Undo controls are refreshed, a change may have emptied the redo stack.
+  const bool canRedo = ADocument.Proc().CanRedo();
+  Redo2->setEnabled(canRedo);
+  Redo3->setEnabled(canRedo);
+  UpdateUndoPanels();
 }
 
 void TForm1::RefreshUndoControls(UndoButtonCaption caption) {
@@ -32,8 +37,6 @@ void TForm1::RefreshUndoControls(UndoButtonCaption caption) {
   SetUndoEnabled(proc.CanUndo());
   // The hint names the newest entry; with none left it keeps its previous text.
   if (proc.UndoCount() > 0) Undo1->setToolTip("Undo " + proc.UndoCaptions(0));
-  Redo2->setEnabled(proc.CanRedo());
-  Redo3->setEnabled(proc.CanRedo());
 }
 
 void TForm1::UpdateUndoButton() {

@@ -173,3 +173,75 @@ TEST_F(UndoTest, ResetUndoButtonNamesTheNewestEntry) {
 }
 
 }  // namespace
+
+namespace {
+// Undo and Redo as the user meets them: strokes drawn with the mouse, the commands through the
+// menu items, and after each step the pixels and the status bar's redo panel.
+TEST_F(UndoTest, UndoAndRedoStepThroughTheStrokes) {
+  QTest::mouseClick(form().Draw1, Qt::LeftButton);
+  form().BrushSize1->setText("3");
+  enum class Step { DrawA, DrawB, Undo, Redo };
+  struct Case {
+    Step step;
+    bool a, b;  // whether the strokes show afterwards
+    const char* redoPanel;
+    bool redoEnabled;
+  };
+  const Case cases[] = {
+      {Step::DrawA, true, false, "", false},   {Step::DrawB, true, true, "", false},
+      {Step::Undo, true, false, "Redo: 1", true}, {Step::Redo, true, true, "", false},
+      {Step::Undo, true, false, "Redo: 1", true}, {Step::Undo, false, false, "Redo: 2", true},
+      {Step::Redo, true, false, "Redo: 1", true}, {Step::DrawB, true, true, "", false},
+      {Step::Redo, true, true, "", false},
+  };
+  const auto stroke = [&](int y) {
+    Press(ScreenOf(10, y));
+    MoveTo(ScreenOf(30, y));
+    Release(ScreenOf(30, y));
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(++number);
+    switch (c.step) {
+      case Step::DrawA:
+        stroke(10);
+        break;
+      case Step::DrawB:
+        stroke(30);
+        break;
+      case Step::Undo:
+        form().Undo2->trigger();
+        break;
+      case Step::Redo:
+        form().Redo2->trigger();
+        break;
+    }
+    EXPECT_EQ(layer(1).Alpha(20, 10) == 255, c.a);
+    EXPECT_EQ(layer(1).Alpha(20, 30) == 255, c.b);
+    EXPECT_EQ(form().StatusBar1->PanelText(kRedoPanel), c.redoPanel);
+    EXPECT_EQ(form().Redo2->isEnabled(), c.redoEnabled);
+    EXPECT_EQ(form().Redo3->isEnabled(), c.redoEnabled);
+  }
+}
+
+TEST_F(UndoTest, UndoAfterEraseBringsTheAlphaBack) {
+  layer(1).Fill(qRgba(0, 200, 0, 255));
+  QTest::mouseClick(form().Erase1, Qt::LeftButton);
+  form().BrushSize1->setText("6");
+  Press(ScreenOf(40, 40));
+  Release(ScreenOf(40, 40));
+  ASSERT_EQ(layer(1).Alpha(40, 40), 0);
+  form().Undo1Click();
+  EXPECT_EQ(layer(1).Pixel(40, 40), qRgba(0, 200, 0, 255));
+}
+
+TEST_F(UndoTest, EveryPlaceThatEmptiesTheUndoStackEmptiesTheRedoStack) {
+  RecordedChange("Draw ", 1, 1, qRgba(1, 2, 3, 255));
+  form().Undo1Click();
+  ASSERT_TRUE(proc().CanRedo());
+  dialogs().QueueFileName(home() + "/saved.png");
+  form().SaveAs1Click();
+  EXPECT_FALSE(proc().CanRedo());
+  EXPECT_FALSE(form().Redo2->isEnabled());
+}
+}  // namespace

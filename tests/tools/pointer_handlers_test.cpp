@@ -304,3 +304,42 @@ TEST_F(PointerTest, AShapeThatCannotDrawReportsOnceAndRecordsNothing) {
   EXPECT_EQ(drawing().Alpha(30, 40), 0);
 }
 }  // namespace
+
+namespace {
+// What each pointer event refreshes: a press only Save As (and Undo); a move over the image
+// Save and Save As from the modified flag and Delete and Merge from the layer count; a move
+// outside the image only the Delete buttons, from the current layer.
+TEST_F(PointerTest, EachPointerEventRefreshesItsOwnButtons) {
+  TForm1& f = form();
+  const auto set = [&](bool save, bool saveAs, bool del, bool merge) {
+    f.Save1->setEnabled(save);
+    f.SaveAs1->setEnabled(saveAs);
+    f.DeleteLayer1->setEnabled(del);
+    f.DeleteLayer2->setEnabled(del);
+    f.MergeLayers1->setEnabled(merge);
+    f.MergeLayers2->setEnabled(merge);
+  };
+  const auto expect = [&](bool save, bool saveAs, bool del, bool merge) {
+    EXPECT_EQ(f.Save1->isEnabled(), save);
+    EXPECT_EQ(f.SaveAs1->isEnabled(), saveAs);
+    EXPECT_EQ(f.DeleteLayer1->isEnabled(), del);
+    EXPECT_EQ(f.DeleteLayer2->isEnabled(), del);
+    EXPECT_EQ(f.MergeLayers1->isEnabled(), merge);
+    EXPECT_EQ(f.MergeLayers2->isEnabled(), merge);
+  };
+  view().Doc().Modified = true;
+  set(false, false, false, false);
+  Press(ScreenOf(5, 5), Qt::RightButton);
+  expect(false, true, false, false);
+  set(false, false, false, false);
+  MoveTo(ScreenOf(6, 5), Qt::NoButton);
+  expect(true, true, true, true);
+  set(false, false, false, false);
+  view().SetLayersCurrent(0);
+  MoveTo(QPoint(view().viewport()->width() - 2, view().viewport()->height() - 2), Qt::NoButton);
+  expect(false, false, false, false);
+  view().SetLayersCurrent(1);
+  MoveTo(QPoint(view().viewport()->width() - 2, view().viewport()->height() - 2), Qt::NoButton);
+  expect(false, false, true, false);
+}
+}  // namespace

@@ -86,6 +86,11 @@ void TForm1::UpdateStatusBar() {
   bar->SetPanelText(kZoomPanel, "Zoom: " + ZoomText(v->Zoom()));
   bar->SetPanelText(kAlphaChannelPanel, v->HasAlphaChannel() ? QStringLiteral("AlphaChannel")
                                                              : QStringLiteral("No AlphaChannel"));
-  bar->SetPanelText(kUndoPanel, CountText("Undo: ", v->Proc().UndoCount()));
-  bar->SetPanelText(kRedoPanel, CountText("Redo: ", v->Proc().RedoCount()));
+  UpdateUndoPanels();
+}
+
+void TForm1::UpdateUndoPanels() {
+  const Processor& proc = ADocument.Proc();
+  StatusBar1->SetPanelText(kUndoPanel, CountText("Undo: ", proc.UndoCount()));
+  StatusBar1->SetPanelText(kRedoPanel, CountText("Redo: ", proc.RedoCount()));
 }
