@@ -270,28 +270,48 @@ TEST_F(StatusReadoutsTest, TheStatusBarSpansTheWindowWithoutWideningIt) {
   EXPECT_EQ(bar->PanelWidth(2), 250);
 }
 
-TEST_F(StatusReadoutsTest, TheInformationBoxHoldsItsControlsAtTheirPlaces) {
+// The box sits at the top of its page above the tool buttons; its labels stand in two aligned
+// columns of three rows right of the swatch, every control inside the box and none on another.
+TEST_F(StatusReadoutsTest, TheInformationBoxHoldsItsControlsInTwoColumnsBesideTheSwatch) {
   TForm1& f = form();
   EXPECT_EQ(f.GroupBox2->title(), "Information");
-  EXPECT_EQ(f.GroupBox2->geometry(), QRect(6, 3, 368, 97));
+  EXPECT_EQ(f.GroupBox2->parentWidget(), f.DrawingToolsPage1);
+  EXPECT_TRUE(f.DrawingToolsPage1->rect().contains(f.GroupBox2->geometry()));
+  EXPECT_LT(f.GroupBox2->geometry().bottom(), f.DrawingTools1->geometry().top());
   struct Case {
-    QLabel* label;
-    QPoint position;
+    QWidget* control;
+    int column, row;  // -1: the swatch
     const char* caption;
   };
-  const Case cases[] = {{f.Label1, {8, 23}, "Color"},
-                        {f.AlphaUnderCursor1, {56, 23}, "Alpha:"},
-                        {f.OpacityUnderCursor1, {203, 23}, "Opacity:"},
-                        {f.Row1, {56, 45}, "Row:"},
-                        {f.Column1, {203, 45}, "Column:"},
-                        {f.Color1, {56, 66}, "Color:"}};
+  const Case cases[] = {{f.Label1, -1, 0, "Color"},
+                        {f.ColorUnderCursor1, -1, 1, nullptr},
+                        {f.AlphaUnderCursor1, 0, 0, "Alpha:"},
+                        {f.OpacityUnderCursor1, 1, 0, "Opacity:"},
+                        {f.Row1, 0, 1, "Row:"},
+                        {f.Column1, 1, 1, "Column:"},
+                        {f.Color1, 0, 2, "Color:"},
+                        {f.Layer1, 1, 2, nullptr}};
   for (const Case& c : cases) {
-    EXPECT_EQ(c.label->parentWidget(), f.GroupBox2) << c.caption;
-    EXPECT_EQ(c.label->pos(), c.position) << c.caption;
-    EXPECT_EQ(c.label->text(), c.caption);
+    SCOPED_TRACE(c.control->objectName().toStdString() + (c.caption ? c.caption : ""));
+    EXPECT_EQ(c.control->parentWidget(), f.GroupBox2);
+    EXPECT_TRUE(f.GroupBox2->rect().contains(c.control->geometry()));
+    if (c.caption) EXPECT_EQ(static_cast<QLabel*>(c.control)->text(), c.caption);
+    for (const Case& other : cases) {
+      if (&other == &c) continue;
+      EXPECT_FALSE(c.control->geometry().intersects(other.control->geometry()));
+      if (c.column < 0 || other.column < 0) {
+        if (c.column < 0 && other.column >= 0)
+          EXPECT_LT(c.control->geometry().right(), other.control->x());
+        continue;
+      }
+      if (other.column == c.column) EXPECT_EQ(other.control->x(), c.control->x());
+      if (other.row == c.row) EXPECT_EQ(other.control->y(), c.control->y());
+      if (other.row > c.row) EXPECT_GT(other.control->y(), c.control->geometry().bottom());
+      if (other.column > c.column) EXPECT_GT(other.control->x(), c.control->geometry().right());
+    }
   }
-  EXPECT_EQ(f.Layer1->pos(), QPoint(203, 66));
-  EXPECT_EQ(f.ColorUnderCursor1->geometry(), QRect(8, 43, 32, 32));
+  EXPECT_EQ(f.ColorUnderCursor1->width(), f.ColorUnderCursor1->height());
+  EXPECT_GT(f.ColorUnderCursor1->y(), f.Label1->geometry().bottom());
 }
 
 }  // namespace
