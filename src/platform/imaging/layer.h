@@ -19,7 +19,8 @@ struct Layer {
   int PosY = 0;
   int Width = 0;
   int Height = 0;
-  double Rotate = 0.0;  // degrees, anticlockwise
+  double Rotate = 0.0;   // degrees, anticlockwise
+  double Opacity = 1.0;  // 0..1, applied over the bitmap's own alpha where the layer shows
   bool Visible = true;
   bool Selectable = true;
   bool VisibleBox = true;
