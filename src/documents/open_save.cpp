@@ -57,10 +57,13 @@ void TForm1::LoadDocument(const QString& path) {
 void TForm1::Open1Click() {
   if (!QuerySaveChanges()) return;
   const QString path = TheDialogs().OpenFileName(this, "Open", QString(), OpenFilter());
-  if (path.isEmpty()) return;
+  if (path.isEmpty() || !QFileInfo(path).isFile()) return;
+  OpenFile(path);
+}
+
+void TForm1::OpenFile(const QString& path) {
   StartX = -1;
   StartY = -1;
-  if (!QFileInfo(path).isFile()) return;
   HourGlass hourGlass;
   LoadDocument(path);
   if (!AMostRecentFiles.contains(path, Qt::CaseInsensitive)) AMostRecentFiles.append(path);
