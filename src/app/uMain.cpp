@@ -122,6 +122,7 @@ QString TForm1::CaptionFor(const QString& fileName) const {
 void TForm1::BuildWindow() {
   setWindowTitle(kCaption);
   setWindowIcon(QIcon(":/app/tarnwick.svg"));
+  setAcceptDrops(true);
   resize(kDesignWidth, kDesignHeight);
   setMinimumWidth(1024);
   // Every swatch describes its colour (to a screen reader) as the readouts name it.

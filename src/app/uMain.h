@@ -367,10 +367,16 @@ class TForm1 : public QMainWindow {
   // (the call is posted), the first is opened as Open does and the others are named in one
   // message. A file:// URL stands for its local path.
   void OpenAtStartUp(const QStringList& arguments);
+  // A dropped image file: the unsaved-changes question, then Open's steps.
+  void OpenDroppedFile(const QString& path);
 
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Only a local image file is taken, and only as a copy, so the file's source never deletes it.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildWindow();
