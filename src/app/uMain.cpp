@@ -122,11 +122,12 @@ QString TForm1::CaptionFor(const QString& fileName) const {
 void TForm1::BuildWindow() {
   setWindowTitle(kCaption);
   setWindowIcon(QIcon(":/app/tarnwick.svg"));
-  setAcceptDrops(true);
   resize(kDesignWidth, kDesignHeight);
   setMinimumWidth(1024);
   // Every swatch describes its colour (to a screen reader) as the readouts name it.
   Swatch::SetColorNamer([](TColor color) { return ColorToText(ColorToRGB(color)); });
+  // Image files dropped anywhere on the window open (app/file_drop.cpp).
+  setAcceptDrops(true);
 
   auto* central = new QWidget(this);
   auto* column = new QVBoxLayout(central);
