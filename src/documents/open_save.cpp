@@ -57,7 +57,8 @@ void TForm1::LoadDocument(const QString& path) {
 void TForm1::Open1Click() {
   if (!QuerySaveChanges()) return;
   const QString path = TheDialogs().OpenFileName(this, "Open", QString(), OpenFilter());
-  if (path.isEmpty() || !QFileInfo(path).isFile()) return;
+  if (path.isEmpty()) return;
+  if (!QFileInfo(path).isFile()) return;
   OpenFile(path);
 }
 
