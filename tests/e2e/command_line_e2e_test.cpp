@@ -19,10 +19,8 @@ QString Caption(X11Session& session) {
 TEST(CommandLineEndToEnd, TheNamedFileIsOpenedAndShown) {
   X11Session x;
   ASSERT_TRUE(x.Started()) << "Xvfb did not start";
-  const QString input = QDir(x.Home()).filePath("given.png");
-  QImage picture(120, 80, QImage::Format_RGB32);
-  picture.fill(kGreen);
-  ASSERT_TRUE(picture.save(input));
+  const QString input = WriteFilledPicture(x, "given.png", QSize(120, 80), kGreen);
+  ASSERT_FALSE(input.isEmpty());
   ASSERT_TRUE(x.LaunchProgram({input})) << "the main window did not appear";
   ASSERT_TRUE(X11Session::WaitFor([&] { return Caption(x).endsWith("- " + input); }, 10000))
       << "the caption is " << Caption(x).toStdString();

@@ -1,8 +1,11 @@
-// Drag and drop onto the window: a local image file is opened as Open opens it, after the
-// unsaved-changes question; anything else is refused and changes nothing.
+// Files from outside the program, as a file manager hands them over: named on the command line
+// or dropped on the window. Either opens a file as Open opens it; the command line names the
+// files it did not open, a missing file shows the load's error over the start-up document,
+// and a drop asks the unsaved-changes question first and refuses anything but an image file.
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QImage>
 #include <QMimeData>
 #include <QUrl>
@@ -12,17 +15,126 @@
 
 namespace {
 
-class FileDropTest : public FormTest {
+constexpr QRgb kPictureColour = 0xFF00C800;
+
+// A shown window with its start-up document, and a picture in HOME to hand it.
+class FromOutsideTest : public FormTest {
  protected:
   void SetUp() override {
     FormTest::SetUp();
     startName_ = form().AFileName;
     QImage picture(30, 20, QImage::Format_ARGB32);
-    picture.fill(qRgba(0, 0, 200, 255));
-    picture_ = home() + "/dropped picture.png";
+    picture.fill(kPictureColour);
+    picture_ = home() + "/a picture.png";
     ASSERT_TRUE(picture.save(picture_));
   }
 
+  // A file in HOME with this content; returns its path.
+  QString WriteFile(const QString& name, const QByteArray& content) {
+    const QString path = home() + "/" + name;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+    return path;
+  }
+
+  QString picture_;
+  QString startName_;
+};
+
+// ---- The command line -------------------------------------------------------------------------
+
+class CommandLineTest : public FromOutsideTest {
+ protected:
+  // What the program does with these arguments, once the posted call has run.
+  void StartWith(const QStringList& arguments) {
+    form().OpenAtStartUp(arguments);
+    QCoreApplication::processEvents();
+  }
+
+  std::vector<DialogQuestion> Asked(DialogKind kind) {
+    std::vector<DialogQuestion> asked;
+    for (const DialogQuestion& q : dialogs().Questions())
+      if (q.Kind == kind) asked.push_back(q);
+    return asked;
+  }
+};
+
+TEST_F(CommandLineTest, TheFileOpensOverTheStartUpDocumentOnceTheWindowIsUp) {
+  const struct {
+    const char* name;
+    QString argument;
+  } cases[] = {
+      {"a path", picture_},
+      {"a file URL", QUrl::fromLocalFile(picture_).toString()},
+      {"a localhost URL",
+       "file://localhost" + QUrl::fromLocalFile(picture_).path(QUrl::FullyEncoded)},
+      {"a relative path", "a picture.png"},
+  };
+  const QString cwd = QDir::currentPath();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(QDir::setCurrent(home()));
+    form().OpenAtStartUp({c.argument});
+    // Nothing happens before the event loop runs the posted call.
+    EXPECT_NE(form().AFileName, picture_);
+    QCoreApplication::processEvents();
+    QDir::setCurrent(cwd);
+    EXPECT_EQ(form().AFileName, picture_);
+    EXPECT_EQ(form().windowTitle(), form().CaptionFor(picture_));
+    ASSERT_EQ(view().LayersCount(), 2);
+    EXPECT_EQ(view().Layers()[0].Image.Pixel(4, 4), kPictureColour);
+    EXPECT_EQ(view().Layers()[1].Name, "Drawing Layer 2");
+    EXPECT_TRUE(form().AMostRecentFiles.contains(picture_));
+    EXPECT_EQ(dialogs().Count(), 0);
+    form().CreateBlankDocument();
+  }
+}
+
+TEST_F(CommandLineTest, AMissingOrUnreadableFileShowsTheErrorAndKeepsTheStartUpDocument) {
+  const QString broken = WriteFile("broken.png", "this is no PNG");
+  const QString missing = home() + "/missing.png";
+  const QString remote = "file://elsewhere" + picture_;
+  for (const QString& argument : {missing, broken, remote, QString("https://example.com/a.png")}) {
+    SCOPED_TRACE(argument.toStdString());
+    const int errors = static_cast<int>(Asked(DialogKind::Error).size());
+    StartWith({argument});
+    const std::vector<DialogQuestion> shown = Asked(DialogKind::Error);
+    ASSERT_EQ(static_cast<int>(shown.size()), errors + 1);
+    EXPECT_TRUE(shown.back().Text.startsWith("Cannot open ")) << shown.back().Text.toStdString();
+    EXPECT_EQ(form().AFileName, startName_);
+    EXPECT_EQ(form().windowTitle(), form().CaptionFor(startName_));
+    EXPECT_EQ(view().LayersCount(), 2);
+    EXPECT_EQ(view().Layers()[1].Name, "Drawing Layer 1");
+  }
+  EXPECT_TRUE(Asked(DialogKind::Error)[0].Text.contains(missing));
+}
+
+TEST_F(CommandLineTest, OfSeveralFilesTheFirstOpensAndTheOthersAreNamedInOneMessage) {
+  const QString second = home() + "/second.png";
+  const QString third = home() + "/third.png";
+  StartWith({picture_, second, third});
+  EXPECT_EQ(form().AFileName, picture_);
+  ASSERT_EQ(dialogs().Count(), 1);
+  const DialogQuestion& message = dialogs().Questions()[0];
+  EXPECT_EQ(message.Kind, DialogKind::Message);
+  EXPECT_EQ(message.Title, "Tarnwick");
+  EXPECT_EQ(message.Icon, MessageIcon::Information);
+  EXPECT_EQ(message.Buttons, static_cast<int>(MessageButton::Ok));
+  EXPECT_TRUE(message.Text.contains(second));
+  EXPECT_TRUE(message.Text.contains(third));
+  EXPECT_FALSE(message.Text.contains(picture_));
+}
+
+TEST_F(CommandLineTest, NoArgumentsChangeNothing) {
+  StartWith({});
+  EXPECT_EQ(form().AFileName, startName_);
+  EXPECT_EQ(dialogs().Count(), 0);
+}
+
+// ---- Drag and drop -----------------------------------------------------------------------------
+
+class FileDropTest : public FromOutsideTest {
+ protected:
   static std::unique_ptr<QMimeData> Urls(const QList<QUrl>& urls) {
     auto data = std::make_unique<QMimeData>();
     data->setUrls(urls);
@@ -55,11 +167,8 @@ class FileDropTest : public FormTest {
   bool PictureOpened() {
     return form().AFileName == picture_ && view().LayersCount() == 2 &&
            view().Layers()[0].Image.Width() == 30 &&
-           view().Layers()[0].Image.Pixel(3, 3) == qRgba(0, 0, 200, 255);
+           view().Layers()[0].Image.Pixel(3, 3) == kPictureColour;
   }
-
-  QString picture_;
-  QString startName_;
 };
 
 TEST_F(FileDropTest, ADroppedImageFileOpensAsOpenOpensIt) {
@@ -79,11 +188,7 @@ TEST_F(FileDropTest, ADroppedImageFileOpensAsOpenOpensIt) {
 }
 
 TEST_F(FileDropTest, OfSeveralFilesTheFirstImageFileOpens) {
-  const QString text = home() + "/notes.txt";
-  QFile notes(text);
-  ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
-  notes.write("not a picture");
-  notes.close();
+  const QString text = WriteFile("notes.txt", "not a picture");
   const auto data = Urls({QUrl::fromLocalFile(text), QUrl::fromLocalFile(home()),
                           QUrl::fromLocalFile(picture_), QUrl::fromLocalFile(home() + "/b.png")});
   EXPECT_TRUE(Enters(*data));
