@@ -125,6 +125,8 @@ void TForm1::BuildWindow() {
   setMinimumWidth(1024);
   // Every swatch describes its colour (to a screen reader) as the readouts name it.
   Swatch::SetColorNamer([](TColor color) { return ColorToText(ColorToRGB(color)); });
+  // Image files dropped anywhere on the window open (app/file_drop.cpp).
+  setAcceptDrops(true);
 
   auto* central = new QWidget(this);
   auto* column = new QVBoxLayout(central);

@@ -374,6 +374,9 @@ class TForm1 : public QMainWindow {
   void Save1Click();
   void SaveAs1Click();
   void RecentFileClick(const QString& fileName);
+  // Open's steps once it has the file's path: the document built from the file (raising the
+  // load's error when it is missing or cannot be read), recorded as recent, fitted to the view.
+  void OpenFile(const QString& path);
   // Builds the document from a load result (documents/document_setup.cpp): the image as the
   // background (or the file's own layers), the drawing layer named drawingLayerName ("%1"
   // standing for its row number) over it and current, the I/O parameters of the file, both
@@ -403,9 +406,21 @@ class TForm1 : public QMainWindow {
   // with a save that was cancelled (a save that fails raises its error).
   bool QuerySaveChanges();
 
+  // ---- Files from outside: the command line and drag and drop (app/) -----------------------
+  // The files named on the command line, after show(): once the start-up document is built
+  // (the call is posted), the first is opened as Open does and the others are named in one
+  // message. A file:// URL stands for its local path.
+  void OpenAtStartUp(const QStringList& arguments);
+  // A dropped image file: the unsaved-changes question, then Open's steps.
+  void OpenDroppedFile(const QString& path);
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Only a local image file is taken, and only as a copy, so the file's source never deletes it.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildWindow();

@@ -76,9 +76,13 @@ void TForm1::Open1Click() {
   const QString path =
       TheDialogs().OpenFileName(this, "Open", StartFolder(ALastFolder), OpenFilter());
   if (path.isEmpty()) return;
+  if (!QFileInfo(path).isFile()) return;
+  OpenFile(path);
+}
+
+void TForm1::OpenFile(const QString& path) {
   StartX = -1;
   StartY = -1;
-  if (!QFileInfo(path).isFile()) return;
   HourGlass hourGlass;
   LoadDocument(path);
   if (!AMostRecentFiles.contains(path, Qt::CaseInsensitive)) AMostRecentFiles.append(path);

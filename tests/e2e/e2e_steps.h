@@ -1,6 +1,18 @@
 #pragma once
 // User steps shared by the end-to-end tests, each waiting for what it causes on screen.
+#include <QDir>
+#include <QImage>
+
 #include "x11_session.h"
+
+// Writes a picture of one colour into the session's HOME; returns its path, empty on failure.
+inline QString WriteFilledPicture(X11Session& session, const QString& name, QSize size,
+                                  QRgb colour) {
+  const QString path = QDir(session.Home()).filePath(name);
+  QImage picture(size, QImage::Format_ARGB32);
+  picture.fill(colour);
+  return picture.save(path) ? path : QString();
+}
 
 // Chooses Draw through the view's pop-up menu with the keyboard (it is the seventh item),
 // right-clicking at the window position (x, y).

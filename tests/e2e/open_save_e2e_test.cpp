@@ -16,10 +16,8 @@ constexpr QRgb kBlue = 0xFF0000FF;
 TEST(OpenSaveEndToEnd, OpenDrawAndSaveAsThroughTheRealDialogs) {
   X11Session x;
   ASSERT_TRUE(x.Started()) << "Xvfb did not start";
-  const QString input = QDir(x.Home()).filePath("input.png");
-  QImage picture(200, 150, QImage::Format_ARGB32);
-  picture.fill(kBlue);
-  ASSERT_TRUE(picture.save(input));
+  const QString input = WriteFilledPicture(x, "input.png", QSize(200, 150), kBlue);
+  ASSERT_FALSE(input.isEmpty());
   ASSERT_TRUE(x.LaunchProgram()) << "the main window did not appear";
 
   ASSERT_TRUE(ChooseFromFileMenu(x, "o"));

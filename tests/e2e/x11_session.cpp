@@ -49,7 +49,7 @@ QString X11Session::Run(const QString& program, const QStringList& args, int* ex
   return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-bool X11Session::LaunchProgram() {
+bool X11Session::LaunchProgram(const QStringList& arguments) {
   if (!Started()) return false;
   QDir(home_.path()).mkpath("Documents");
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -60,7 +60,7 @@ bool X11Session::LaunchProgram() {
   env.insert("QT_QPA_PLATFORM", "xcb");
   program_.setProcessEnvironment(env);
   program_.setProcessChannelMode(QProcess::ForwardedChannels);
-  program_.start(TARNWICK_BINARY, {});
+  program_.start(TARNWICK_BINARY, arguments);
   if (!program_.waitForStarted(kStartTimeoutMs)) return false;
   return WaitFor(
       [this] {

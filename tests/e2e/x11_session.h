@@ -15,8 +15,9 @@ class X11Session {
   ~X11Session();
 
   bool Started() const { return !display_.isEmpty(); }
-  // Starts the program and waits for its main window; false when it does not appear.
-  bool LaunchProgram();
+  // Starts the program with these arguments and waits for its main window; false when it does
+  // not appear.
+  bool LaunchProgram(const QStringList& arguments = {});
   // Runs a command with DISPLAY set; returns its standard output (trimmed).
   QString Run(const QString& program, const QStringList& args, int* exitCode = nullptr);
   QString Xdotool(const QStringList& args) { return Run("xdotool", args); }

@@ -5,6 +5,8 @@
 TarnwickApplication::TarnwickApplication(int& argc, char** argv) : QApplication(argc, argv) {
   // The window title must read exactly as designed, so no display name is set.
   setApplicationName("Tarnwick");
+  // Ties the windows to the installed desktop entry (its icon and name in the task bar).
+  setDesktopFileName("org.vantrel.Tarnwick");
   // Every pointer event is handled on its own: a stroke places one dab per event.
   setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
 }
