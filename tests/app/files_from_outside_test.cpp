@@ -51,12 +51,7 @@ class CommandLineTest : public FromOutsideTest {
     QCoreApplication::processEvents();
   }
 
-  std::vector<DialogQuestion> Asked(DialogKind kind) {
-    std::vector<DialogQuestion> asked;
-    for (const DialogQuestion& q : dialogs().Questions())
-      if (q.Kind == kind) asked.push_back(q);
-    return asked;
-  }
+  std::vector<DialogQuestion> Asked(DialogKind kind) { return dialogs().Asked(kind); }
 };
 
 TEST_F(CommandLineTest, TheFileOpensOverTheStartUpDocumentOnceTheWindowIsUp) {

@@ -50,6 +50,10 @@ QString X11Session::Run(const QString& program, const QStringList& args, int* ex
 }
 
 bool X11Session::LaunchProgram(const QStringList& arguments) {
+  return LaunchProgramFrom(TARNWICK_BINARY, arguments);
+}
+
+bool X11Session::LaunchProgramFrom(const QString& binary, const QStringList& arguments) {
   if (!Started()) return false;
   QDir(home_.path()).mkpath("Documents");
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -60,7 +64,7 @@ bool X11Session::LaunchProgram(const QStringList& arguments) {
   env.insert("QT_QPA_PLATFORM", "xcb");
   program_.setProcessEnvironment(env);
   program_.setProcessChannelMode(QProcess::ForwardedChannels);
-  program_.start(TARNWICK_BINARY, arguments);
+  program_.start(binary, arguments);
   if (!program_.waitForStarted(kStartTimeoutMs)) return false;
   return WaitFor(
       [this] {

@@ -18,6 +18,9 @@ class X11Session {
   // Starts the program with these arguments and waits for its main window; false when it does
   // not appear.
   bool LaunchProgram(const QStringList& arguments = {});
+  // The same with another copy of the program (a copy in a folder of the test's own, with
+  // files beside it).
+  bool LaunchProgramFrom(const QString& binary, const QStringList& arguments = {});
   // Runs a command with DISPLAY set; returns its standard output (trimmed).
   QString Run(const QString& program, const QStringList& args, int* exitCode = nullptr);
   QString Xdotool(const QStringList& args) { return Run("xdotool", args); }
