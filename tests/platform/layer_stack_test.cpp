@@ -37,6 +37,7 @@ TEST(LayerStackTest, AddAppendsAnOpaqueLayerOfTheCurrentSizeAndMakesItCurrent) {
   LayerStack stack = StackOf(64, 48, 0xFFFFFFFFu);
   stack[0].PosX = 5;
   stack[0].PosY = 7;
+  stack[0].Width = 128;  // shown scaled: the new layer still takes the bitmap's size
   EXPECT_EQ(stack.LayersAdd(clBlue), 1);
   EXPECT_EQ(stack.LayersAdd(clLime), 2);
   EXPECT_EQ(stack.LayersCurrent(), 2);
@@ -44,8 +45,9 @@ TEST(LayerStackTest, AddAppendsAnOpaqueLayerOfTheCurrentSizeAndMakesItCurrent) {
   EXPECT_EQ(top.Image.Rect(), QRect(0, 0, 64, 48));
   EXPECT_EQ(top.Image.Pixel(10, 10), 0xFF00FF00u);
   EXPECT_FALSE(top.Image.HasAlphaChannel());
-  EXPECT_EQ(QPoint(top.PosX, top.PosY), QPoint(5, 7));
+  EXPECT_EQ(QPoint(top.PosX, top.PosY), QPoint(0, 0));
   EXPECT_EQ(QSize(top.Width, top.Height), QSize(64, 48));
+  EXPECT_EQ(QSize(stack[1].Width, stack[1].Height), QSize(64, 48));
   EXPECT_EQ((std::set<std::uint64_t>{stack[0].Id, stack[1].Id, top.Id}).size(), 3u);
 }
 
@@ -119,6 +121,136 @@ TEST(LayerStackTest, MergeWithoutAlphaGivesAnOpaqueResult) {
   EXPECT_FALSE(stack[0].Image.HasAlphaChannel());
 }
 
+TEST(LayerStackTest, ClearLeavesOneEmptyLayerThatEveryOperationAccepts) {
+  LayerStack stack = StackOf(30, 20, 0xFF102030u);
+  stack.LayersAdd(clRed);
+  stack.Clear();
+  ASSERT_EQ(stack.LayersCount(), 1);
+  EXPECT_EQ(stack.LayersCurrent(), 0);
+  EXPECT_TRUE(stack.IsEmpty());
+  EXPECT_TRUE(stack[0].Image.IsEmpty());
+  EXPECT_EQ(stack.LayersAdd(clRed), 1);
+  EXPECT_TRUE(stack[1].Image.IsEmpty());
+  EXPECT_FALSE(stack.IsEmpty());
+  stack.LayersMerge(0, 1);
+  EXPECT_TRUE(stack.IsEmpty());
+  stack.LayersAdd(clRed);
+  stack.LayersMergeAll(false);
+  stack.LayersRemove(0);
+  EXPECT_TRUE(stack.IsEmpty());
+  EXPECT_FALSE(StackOf(1, 1, 0u).IsEmpty());
+}
+
+// Every pixel different, opaque, so that a wrongly sampled pixel shows.
+Bitmap Pattern(int width, int height) {
+  QImage image(width, height, QImage::Format_ARGB32);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb(x, y, (x * 7 + y * 13) & 255));
+  }
+  return Bitmap::FromImage(image);
+}
+
+// The pixel of upper that the view shows at the centre of lower's pixel (x, y), or none.
+// Centres closer than 1e-6 to a pixel edge are ambiguous under rounding and not checked.
+enum class Sample { Outside, Edge, Inside };
+Sample ShownAt(const Layer& upper, const Layer& lower, int x, int y, QPoint& pixel) {
+  const QPointF document = lower.BitmapToDocument().map(QPointF(x + 0.5, y + 0.5));
+  const QPointF b = upper.DocumentToBitmap(document);
+  const auto nearEdge = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+  if (nearEdge(b.x()) || nearEdge(b.y())) return Sample::Edge;
+  pixel = QPoint(static_cast<int>(std::floor(b.x())), static_cast<int>(std::floor(b.y())));
+  return upper.Image.Rect().contains(pixel) ? Sample::Inside : Sample::Outside;
+}
+
+struct PlacementCase {
+  const char* name;
+  int posX, posY, width, height;  // of the upper layer, 0: its bitmap's size
+  double rotate;
+  int lowerWidth;  // display width of the lower layer, 0: its bitmap's size
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class MergePlacementTest : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(MergePlacementTest, EachLowerPixelTakesTheUpperPixelTheViewShowsThere) {
+  const PlacementCase& c = GetParam();
+  LayerStack stack = StackOf(150, 130, 0xFF808080u);
+  stack[0].Width = c.lowerWidth > 0 ? c.lowerWidth : 150;
+  stack.LayersAdd(clBlack);
+  Layer& upper = stack.Current();
+  upper.Image = Pattern(40, 30);
+  upper.PosX = c.posX;
+  upper.PosY = c.posY;
+  upper.Width = c.width;
+  upper.Height = c.height;
+  upper.Rotate = c.rotate;
+  const Layer upperBefore = upper;
+  const Layer lowerBefore = stack[0];
+  stack.LayersMerge(0, 1);
+  const Bitmap& merged = stack[0].Image;
+  int covered = 0;
+  for (int y = 0; y < merged.Height(); ++y) {
+    for (int x = 0; x < merged.Width(); ++x) {
+      QPoint p;
+      const Sample sample = ShownAt(upperBefore, lowerBefore, x, y, p);
+      if (sample == Sample::Edge) continue;
+      const QRgb expected =
+          sample == Sample::Inside ? upperBefore.Image.Pixel(p.x(), p.y()) : 0xFF808080u;
+      covered += sample == Sample::Inside;
+      ASSERT_EQ(merged.Pixel(x, y), expected) << c.name << " at " << x << "," << y;
+    }
+  }
+  EXPECT_GT(covered, 0) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Placements, MergePlacementTest,
+    ::testing::Values(PlacementCase{"moved", 17, 9, 0, 0, 0, 0},
+                      PlacementCase{"enlarged", 5, 70, 100, 75, 0, 0},
+                      PlacementCase{"shrunk", 3, 4, 13, 11, 0, 0},
+                      PlacementCase{"partly outside", -25, 110, 0, 0, 0, 0},
+                      PlacementCase{"quarter turn", 60, 50, 0, 0, 90, 0},
+                      PlacementCase{"turned and scaled", 70, 40, 60, 50, 30, 0},
+                      PlacementCase{"over a scaled background", 20, 30, 0, 0, 0, 225},
+                      PlacementCase{"across tile rows", 10, 50, 120, 40, -15, 0}),
+    [](const auto& param) { return std::to_string(param.index); });
+
+TEST(LayerStackTest, MergeWritesOnlyTheTilesItPaints) {
+  LayerStack stack = StackOf(256, 256, 0xFF203040u);
+  const Bitmap before = stack[0].Image;
+  stack.LayersAdd(clBlack);
+  stack.Current().Image.FillAlpha(0);
+  stack.Current().Image.SetPixel(70, 10, 0xFFFF0000u);
+  stack.LayersMerge(0, 1);
+  const Bitmap& merged = stack[0].Image;
+  EXPECT_EQ(merged.Pixel(70, 10), 0xFFFF0000u);
+  EXPECT_EQ(merged.Pixel(71, 10), 0xFF203040u);
+  EXPECT_FALSE(merged.HasAlphaChannel());
+  // One 64 x 64 tile of 16 is new; the rest is still shared with the picture before.
+  EXPECT_LT(merged.BytesNotSharedWith(before), 2u * 64 * 64 * 4);
+}
+
+TEST(LayerStackTest, AHiddenUpperAddsNothingAndAHiddenLowerCountsAsTransparent) {
+  LayerStack stack = StackOf(8, 8, 0xFF0000FFu);
+  stack.LayersAdd(clRed);
+  stack.Current().Visible = false;
+  stack.LayersMerge(0, 1);
+  ASSERT_EQ(stack.LayersCount(), 1);
+  EXPECT_EQ(stack[0].Image.Pixel(4, 4), 0xFF0000FFu);
+
+  stack[0].Visible = false;
+  stack.LayersAdd(clRed);
+  stack.Current().Image = Bitmap(4, 4, 0x80FF0000u);
+  stack.Current().Width = stack.Current().Height = 4;
+  stack.LayersMerge(0, 1);
+  EXPECT_TRUE(stack[0].Visible);
+  EXPECT_EQ(stack[0].Image.Pixel(1, 1), 0x80FF0000u);
+  EXPECT_EQ(stack[0].Image.Alpha(6, 6), 0);
+}
+
 TEST(LayerStackTest, DocumentToBitmapCoordinatesFollowPositionAndScale) {
   Layer layer;
   layer.Image = Bitmap(50, 40);
@@ -152,9 +284,9 @@ TEST(LayerGeometryTest, PlacesScalesAndTurnsTheBitmapAboutItsCentre) {
     QPointF document;
   };
   const Case cases[] = {
-      {0, {0, 0}, {100, 50}},    {0, {10, 20}, {120, 70}},  {0, {5, 10}, {110, 60}},
-      {90, {5, 10}, {110, 60}},  {90, {0, 0}, {100, 70}},   {90, {10, 0}, {100, 50}},
-      {180, {0, 0}, {120, 70}},  {-90, {0, 0}, {120, 50}},
+      {0, {0, 0}, {100, 50}},   {0, {10, 20}, {120, 70}}, {0, {5, 10}, {110, 60}},
+      {90, {5, 10}, {110, 60}}, {90, {0, 0}, {100, 70}},  {90, {10, 0}, {100, 50}},
+      {180, {0, 0}, {120, 70}}, {-90, {0, 0}, {120, 50}},
   };
   for (const Case& c : cases) {
     layer.Rotate = c.rotate;

@@ -1,6 +1,7 @@
 #include "platform/imaging/layer_stack.h"
 
 #include <QImage>
+#include <QTransform>
 #include <algorithm>
 #include <bit>
 #include <vector>
@@ -38,68 +39,91 @@ std::uint64_t Mix(std::uint64_t seed, std::uint64_t value) {
   return z ^ (z >> 31);
 }
 
-int DisplaySize(int display, int bitmap) {
-  return display > 0 ? display : bitmap;
-}
+// Pixels of lower the merge works on at once: whole tile rows, so that every tile is read and
+// written once.
+constexpr int kBandRows = Bitmap::kTileSize;
 
-// For each pixel index of `lower` along one axis, the pixel of `upper` shown there (nearest),
-// or -1 where upper does not reach.
-std::vector<int> SourceIndices(int lowerPos, int lowerDisplay, int lowerSize, int upperPos,
-                               int upperDisplay, int upperSize) {
-  std::vector<int> indices(static_cast<std::size_t>(lowerSize), -1);
-  const double lowerScale = static_cast<double>(DisplaySize(lowerDisplay, lowerSize)) / lowerSize;
-  const double upperScale = static_cast<double>(upperSize) / DisplaySize(upperDisplay, upperSize);
-  for (int i = 0; i < lowerSize; ++i) {
-    const double document = lowerPos + (i + 0.5) * lowerScale;
-    const double source = (document - upperPos) * upperScale;
-    if (source >= 0 && source < upperSize)
-      indices[static_cast<std::size_t>(i)] = static_cast<int>(source);
+// Source-over of `upper` onto the rows [top, top + rows) of `lower`'s bitmap inside `cover`,
+// sampling upper at each target pixel's centre (nearest pixel) through toUpper. Only the
+// tiles upper actually changes are written back, so a mostly transparent layer leaves the
+// tiles it does not paint shared with their snapshots.
+void ComposeBand(const Bitmap& src, Bitmap& dst, const QTransform& toUpper, const QRect& cover,
+                 int top, int rows) {
+  const QRect band(cover.left(), top, cover.width(), rows);
+  const QRect needed =
+      toUpper.mapRect(QRectF(band)).toAlignedRect().adjusted(-1, -1, 1, 1) & src.Rect();
+  if (needed.isEmpty()) return;
+  const QImage source = src.ReadRegion(needed);
+  QImage target = dst.ReadRegion(band);
+  const int firstTile = band.left() / Bitmap::kTileSize;
+  std::vector<bool> changed(
+      static_cast<std::size_t>(band.right() / Bitmap::kTileSize - firstTile + 1), false);
+  // Sample points are taken relative to `needed`, which lies inside upper's bitmap.
+  const double width = needed.width();
+  const double height = needed.height();
+  for (int row = 0; row < rows; ++row) {
+    const double y = top + row + 0.5;
+    const double u0 = toUpper.m21() * y + toUpper.dx() - needed.left();
+    const double v0 = toUpper.m22() * y + toUpper.dy() - needed.top();
+    auto* out = reinterpret_cast<QRgb*>(target.scanLine(row));
+    for (int i = 0; i < band.width(); ++i) {
+      const double x = band.left() + i + 0.5;
+      const double u = toUpper.m11() * x + u0;
+      const double v = toUpper.m12() * x + v0;
+      if (u < 0 || v < 0 || u >= width || v >= height) continue;
+      const QRgb pixel = reinterpret_cast<const QRgb*>(
+          source.constScanLine(static_cast<int>(v)))[static_cast<int>(u)];
+      if (qAlpha(pixel) == 0) continue;
+      out[i] = Over(pixel, out[i]);
+      changed[static_cast<std::size_t>((band.left() + i) / Bitmap::kTileSize - firstTile)] = true;
+    }
   }
-  return indices;
+  // Over an opaque layer the result is opaque: keep the layer without an alpha channel.
+  const bool opaque = !dst.HasAlphaChannel();
+  for (std::size_t t = 0; t < changed.size(); ++t) {
+    if (!changed[t]) continue;
+    const int left = static_cast<int>(firstTile + t) * Bitmap::kTileSize;
+    const QRect tile = QRect(left, top, Bitmap::kTileSize, rows) & band;
+    const QImage part = target.copy(tile.translated(-band.topLeft()));
+    if (opaque) {
+      dst.WriteColorRegion(tile.topLeft(), part);
+    } else {
+      dst.WriteRegion(tile.topLeft(), part);
+    }
+  }
 }
 
-// The first and one past the last index that is not -1.
-std::pair<int, int> Covered(const std::vector<int>& indices) {
-  const auto first = std::find_if(indices.begin(), indices.end(), [](int i) { return i >= 0; });
-  const auto last = std::find_if(indices.rbegin(), indices.rend(), [](int i) { return i >= 0; });
-  return {static_cast<int>(first - indices.begin()), static_cast<int>(indices.rend() - last)};
-}
-
-// Draws upper over lower where the view shows it, scaled to lower's pixels.
+// Draws upper over lower where the view shows it, resampled to lower's bitmap pixels. Only the
+// rows and columns of lower that upper's placement covers are visited.
 void ComposeOnto(const Layer& upper, Layer& lower) {
   const Bitmap& src = upper.Image;
   Bitmap& dst = lower.Image;
   if (src.IsEmpty() || dst.IsEmpty()) return;
-  const std::vector<int> columns =
-      SourceIndices(lower.PosX, lower.Width, dst.Width(), upper.PosX, upper.Width, src.Width());
-  const std::vector<int> rows =
-      SourceIndices(lower.PosY, lower.Height, dst.Height(), upper.PosY, upper.Height, src.Height());
-  const auto [x1, x2] = Covered(columns);
-  if (x1 >= x2) return;
-  const bool opaque = !dst.HasAlphaChannel();
-  QImage source;
-  int sourceRow = -1;
-  for (int y = 0; y < dst.Height(); ++y) {
-    const int sy = rows[static_cast<std::size_t>(y)];
-    if (sy < 0) continue;
-    if (sy != sourceRow) {
-      source = src.ReadRegion(QRect(0, sy, src.Width(), 1));
-      sourceRow = sy;
-    }
-    QImage line = dst.ReadRegion(QRect(x1, y, x2 - x1, 1));
-    const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(0));
-    auto* out = reinterpret_cast<QRgb*>(line.scanLine(0));
-    for (int x = x1; x < x2; ++x) {
-      const int sx = columns[static_cast<std::size_t>(x)];
-      if (sx >= 0) out[x - x1] = Over(in[sx], out[x - x1]);
-    }
-    // Over an opaque layer the result is opaque: keep the layer without an alpha channel.
-    if (opaque) {
-      dst.WriteColorRegion(QPoint(x1, y), line);
-    } else {
-      dst.WriteRegion(QPoint(x1, y), line);
-    }
+  bool invertible = false;
+  const QTransform upperFromDocument = upper.BitmapToDocument().inverted(&invertible);
+  const QTransform lowerFromDocument = lower.BitmapToDocument().inverted();
+  if (!invertible) return;
+  const QTransform toUpper = lower.BitmapToDocument() * upperFromDocument;
+  const QRect cover =
+      (upper.BitmapToDocument() * lowerFromDocument).mapRect(QRectF(src.Rect())).toAlignedRect() &
+      dst.Rect();
+  if (cover.isEmpty()) return;
+  const int firstBand = cover.top() / kBandRows * kBandRows;
+  for (int top = firstBand; top <= cover.bottom(); top += kBandRows) {
+    const int first = std::max(top, cover.top());
+    const int last = std::min(top + kBandRows - 1, cover.bottom());
+    ComposeBand(src, dst, toUpper, cover, first, last - first + 1);
   }
+}
+
+// Merges upper into lower as the view shows the two.
+void MergeShown(const Layer& upper, Layer& lower) {
+  if (!upper.Visible) return;
+  if (!lower.Visible) {
+    lower.Image = Bitmap(lower.Image.Width(), lower.Image.Height(), 0x00000000u);
+    lower.Visible = true;
+  }
+  ComposeOnto(upper, lower);
 }
 }  // namespace
 
@@ -120,13 +144,15 @@ void LayerStack::LayersClear(TColor background) {
   current_ = 0;
 }
 
+void LayerStack::Clear() {
+  layers_.assign(1, NewLayer(QString(), Bitmap()));
+  current_ = 0;
+}
+
 int LayerStack::LayersAdd(TColor background) {
-  const Layer& current = Current();
-  const Bitmap& size = current.Image;
-  Layer layer = NewLayer(QString(), Bitmap(size.Width(), size.Height(), ColorToQRgb(background)));
-  layer.PosX = current.PosX;
-  layer.PosY = current.PosY;
-  layers_.push_back(layer);
+  const Bitmap& size = Current().Image;
+  layers_.push_back(
+      NewLayer(QString(), Bitmap(size.Width(), size.Height(), ColorToQRgb(background))));
   current_ = LayersCount() - 1;
   return current_;
 }
@@ -144,9 +170,7 @@ void LayerStack::LayersRemove(int index) {
 
 void LayerStack::LayersMergeAll(bool keepAlpha) {
   Layer& base = layers_.front();
-  for (std::size_t i = 1; i < layers_.size(); ++i) {
-    if (layers_[i].Visible) ComposeOnto(layers_[i], base);
-  }
+  for (std::size_t i = 1; i < layers_.size(); ++i) MergeShown(layers_[i], base);
   if (!keepAlpha) base.Image.SetHasAlphaChannel(false);
   layers_.resize(1);
   current_ = 0;
@@ -156,7 +180,7 @@ void LayerStack::LayersMerge(int lower, int upper, bool keepAlpha) {
   const int count = LayersCount();
   if (lower == upper || lower < 0 || upper < 0 || lower >= count || upper >= count) return;
   Layer& target = (*this)[lower];
-  ComposeOnto((*this)[upper], target);
+  MergeShown((*this)[upper], target);
   if (!keepAlpha) target.Image.SetHasAlphaChannel(false);
   layers_.erase(layers_.begin() + upper);
   current_ = lower > upper ? lower - 1 : lower;

@@ -22,16 +22,24 @@ class LayerStack {
   // One layer left (index 0, current) with default properties, Locked true, VisibleBox false,
   // its image cleared to background (keeping its size) without an alpha channel.
   void LayersClear(TColor background);
-  // Appends an opaque image layer of the current layer's size, filled with background, at the
-  // current layer's position, above all others; it becomes current. Returns its index.
+  // Empties the document: one layer left (index 0, current) with default properties and no
+  // pixels. Every operation accepts such a stack; see IsEmpty.
+  void Clear();
+  // Whether the document has no pixels at all: one layer whose image is empty.
+  bool IsEmpty() const { return LayersCount() == 1 && layers_.front().Image.IsEmpty(); }
+  // Appends an opaque image layer of the current layer's bitmap size, filled with background,
+  // at (0, 0) and shown at that size, above all others; it becomes current. Returns its index.
   int LayersAdd(TColor background);
   // Removes a layer; the only remaining layer stays and its image is cleared to white.
   void LayersRemove(int index);
-  // Merge every layer into layer 0, lowest first, each over what is below with its own alpha
-  // (source-over for colour and alpha); leaves one layer, current. Layers that are hidden are
-  // dropped. With keepAlpha false the result is opaque.
+  // Merges compose what the view shows: each upper layer through its placement (position,
+  // display size, rotation) into the lower layer's bitmap pixels, source-over for colour and
+  // alpha. A hidden upper layer adds nothing; a hidden lower layer counts as transparent and is
+  // shown afterwards. With keepAlpha false the result is opaque.
+  //
+  // Every layer into layer 0, lowest first; leaves one layer, current.
   void LayersMergeAll(bool keepAlpha = true);
-  // Merge layers `upper` onto `lower` (source-over); `upper` is removed, `lower` becomes current.
+  // Layer `upper` onto `lower`; `upper` is removed, `lower` becomes current.
   void LayersMerge(int lower, int upper, bool keepAlpha = true);
 
   // The document version: a hash of the layer set and order and of every layer's pixels
