@@ -10,9 +10,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -25,13 +23,11 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "app/anchors.h"
 #include "app/settings/folders.h"
 #include "app/status/color_text.h"
-#include "app/status/format_thousands.h"
 #include "platform/controls/errors.h"
 #include "platform/controls/speed_button.h"
 #include "platform/controls/status_bar.h"
@@ -226,28 +222,7 @@ void TForm1::BuildPages() {
   PageControl1->addTab(DrawingToolsScroll1, "Drawing Tools");
 
   LayersPage1 = new QWidget;
-  GroupBox6 = new QGroupBox("Layers", LayersPage1);
-  GroupBox6->setGeometry(3, 0, 523, 390);
-  AddLayer1 = new QPushButton("Add Layer", GroupBox6);
-  AddLayer1->setGeometry(7, 32, 107, 30);
-  AddLayer1->setToolTip("Add a ltransparent layer");
-  DeleteLayer1 = new QPushButton("Delete Layer", GroupBox6);
-  DeleteLayer1->setGeometry(7, 68, 107, 30);
-  DeleteLayer1->setToolTip("Delete selected layer");
-  DeleteLayer1->setEnabled(false);
-  MergeLayers1 = new QPushButton("Merge Layers", GroupBox6);
-  MergeLayers1->setGeometry(7, 104, 107, 30);
-  MergeLayers1->setToolTip("Merge all layers");
-  ListView1 = new QTreeWidget(GroupBox6);
-  ListView1->setAccessibleName("Layer list");
-  ListView1->setGeometry(120, 19, 400, 356);
-  ListView1->setColumnCount(4);
-  ListView1->setHeaderLabels({"Layer", "Name", "Width", "Height"});
-  ListView1->setColumnWidth(1, 140);
-  ListView1->setColumnWidth(2, 75);
-  ListView1->setRootIsDecorated(false);
-  ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  BuildLayersPage(LayersPage1);
   PageControl1->addTab(LayersPage1, "Layers");
 
   InformationMemo1 = new QPlainTextEdit;
@@ -334,6 +309,7 @@ void TForm1::ConnectFrame() {
   ConnectCommand(&TForm1::SaveAs1Click, {SaveAs1}, {SaveAs2, SaveAs3});
   ConnectToolMirrors();
   connect(PopupMenuMRF1, &QMenu::aboutToShow, this, Guarded([this] { PopupMenuMRF1Popup(); }));
+  ConnectLayers();
 
   ImageView* v = ImageEnView1;
   connect(v, &ImageView::MouseDown, this,
@@ -354,34 +330,6 @@ void TForm1::ConnectFrame() {
   v->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(v, &QWidget::customContextMenuRequested, this,
           [this, v](const QPoint& pos) { PopupMenuImageEn1->popup(v->mapToGlobal(pos)); });
-}
-
-// ---- Layer list -------------------------------------------------------------------------------
-
-void TForm1::ClearLayerList() {
-  ListView1->clear();
-}
-
-void TForm1::WriteLayerRow(int row, int number) {
-  if (row < 0 || row >= ImageEnView1->LayersCount()) return;
-  while (ListView1->topLevelItemCount() <= row) new QTreeWidgetItem(ListView1);
-  const Layer& layer = ImageEnView1->Layers()[row];
-  QTreeWidgetItem* item = ListView1->topLevelItem(row);
-  item->setText(0, QString::number(number));
-  item->setText(1, layer.Name);
-  item->setText(2, FormatThousands(layer.Width));
-  item->setText(3, FormatThousands(layer.Height));
-}
-
-void TForm1::SelectLayerRow(int row) {
-  QTreeWidgetItem* item = ListView1->topLevelItem(row);
-  if (item) ListView1->setCurrentItem(item);
-}
-
-void TForm1::EnableLayerButtons() {
-  const bool several = ImageEnView1->LayersCount() > 1;
-  for (QPushButton* b : {DeleteLayer1, DeleteLayer2, MergeLayers1, MergeLayers2})
-    b->setEnabled(several);
 }
 
 // ---- Creation, show and shutdown steps --------------------------------------------------------

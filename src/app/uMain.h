@@ -34,6 +34,7 @@ class QSlider;
 class QTabWidget;
 class QToolButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 class QFont;
 class ImageView;
@@ -160,11 +161,6 @@ class TForm1 : public QMainWindow {
   void LoadSettings(const QString& iniFileName);
   // Raises "Unable to write to " + the path when the file cannot be written.
   void SaveSettings(const QString& iniFileName);
-  // Writes row `row` of the layer list from layer `row` of the document, with `number` in the
-  // first column; the list grows to have the row.
-  void WriteLayerRow(int row, int number);
-  void ClearLayerList();
-  void SelectLayerRow(int row);
   QString CaptionFor(const QString& fileName) const;
 
   // ---- Settings file and recent files (app/settings/) ---------------------------------------
@@ -414,6 +410,48 @@ class TForm1 : public QMainWindow {
   // A dropped image file: the unsaved-changes question, then Open's steps.
   void OpenDroppedFile(const QString& path);
 
+  // ---- Layers (layers/) ---------------------------------------------------------------------
+  // The "Layers" page: GroupBox6 with AddLayer1, DeleteLayer1, MergeLayers1, HideLayer1,
+  // SyncLayers1, LockLayer1 and ListView1 (one row per layer, row i showing layer i); the
+  // toolbar's Clear1, AddLayer2, DeleteLayer2, MergeLayers2 and the pop-up's Clear2 serve the
+  // same commands. After every command the selected row is the current layer.
+  SpeedButton* HideLayer1 = nullptr;  // toggles its down state on each click
+  QCheckBox* SyncLayers1 = nullptr;
+  QCheckBox* LockLayer1 = nullptr;
+  QCheckBox* Sync1 = nullptr;  // in the "Options" group box of the "Drawing Tools" page
+
+  void BuildLayersPage(QWidget* page);
+  void ConnectLayers();
+  void AddLayer1Click();
+  void DeleteLayer1Click();
+  void MergeLayers1Click();
+  void HideLayer1Click();
+  void LockLayer1Click();
+  void SyncLayers1Click();
+  void Sync1Click();
+  void Clear1Click();
+  // A row of the list was selected (selected true) or deselected.
+  void ListView1SelectItem(QTreeWidgetItem* item, bool selected);
+  // The user made a layer current with the mouse in the view.
+  void ImageEnView1LayerNotify(int layer);
+  // Writes row `row` of the layer list from layer `row` of the document, with `number` in the
+  // first column; the list grows to have the row.
+  void WriteLayerRow(int row, int number);
+  // Rewrites the Width and Height columns of every row from its layer.
+  void RefreshLayerRowSizes();
+  void ClearLayerList();
+  // Selects the row (which makes its layer current); nothing when there is no such row.
+  void SelectLayerRow(int row);
+  // The layer of the selected row; -1 when no row is selected or the row names no layer.
+  int SelectedLayer() const;
+  // Delete Layer and Merge Layers enabled exactly when there is more than one layer.
+  void EnableLayerButtons();
+  // Empties the undo and redo stacks and refreshes the Undo controls: after layers changed
+  // index no snapshot can be trusted to find its layer.
+  void ForgetUndoHistory();
+  // No file name, no pixels, no grid, and blank document panels in the status bar.
+  void EmptyDocument();
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -432,7 +470,6 @@ class TForm1 : public QMainWindow {
   // One command served by several buttons and menu items.
   void ConnectCommand(void (TForm1::*handler)(), std::initializer_list<QAbstractButton*> buttons,
                       std::initializer_list<QAction*> actions);
-  void EnableLayerButtons();
   // Adds the transparent drawing layer over the others, current, and writes and selects its row.
   void AddDrawingLayer(const QString& name);
   bool shown_ = false;

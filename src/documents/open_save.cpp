@@ -140,6 +140,7 @@ void TForm1::WriteDocument(const QString& path) {
   if (IsAlpha32(params)) v->SetEnableAlphaChannel(true);
   ClearLayerList();
   WriteLayerRow(0, v->LayersCurrent());
+  SelectLayerRow(0);
   EnableLayerButtons();
   v->Update();
 }

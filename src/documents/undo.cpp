@@ -65,6 +65,7 @@ void TForm1::Undo1Click() {
   for (int i = 0; i < layers.LayersCount(); ++i) {
     if (i < ListView1->topLevelItemCount()) WriteLayerRow(i, i);
   }
+  SelectLayerRow(v->LayersCurrent());
   v->Update();
   UpdateStatusBar();
 }

@@ -81,7 +81,9 @@ void TForm1::ImageEnView1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x
   mx = x;
   my = y;
   const Tool* tool = ChosenTool();
-  if (v->MouseCapture() && tool && tool->press) {
+  // A locked layer takes no drawing.
+  const bool unlocked = !v->Layers().Current().Locked;
+  if (v->MouseCapture() && unlocked && tool && tool->press) {
     ADrag = {};
     tool->press(*this, *tool, bx, by);
   }
@@ -111,7 +113,9 @@ void TForm1::ImageEnView1MouseMove(Qt::KeyboardModifiers, int x, int y) {
     if (BrushSize() == 1) v->SetHighlightedPixel(ADrawing ? QPoint(bx, by) : QPoint(-1, -1));
   });
   const Tool* tool = ChosenTool();
-  if (v->MouseCapture() && tool && tool->move) OncePerDrag([&] { tool->move(*this, *tool, bx, by); });
+  const bool unlocked = !v->Layers().Current().Locked;
+  if (v->MouseCapture() && unlocked && tool && tool->move)
+    OncePerDrag([&] { tool->move(*this, *tool, bx, by); });
   v->Update();
   Save1->setEnabled(ADocument.Modified);
   SaveAs1->setEnabled(ADocument.Modified);
