@@ -16,6 +16,8 @@
 namespace {
 // The one speed button of its group box: alone in its group, each click toggles it.
 constexpr int kHideLayerGroup = 1;
+// A list column's width when the design gives none.
+constexpr int kDefaultColumnWidth = 50;
 
 QPushButton* NewButton(QWidget* parent, const QString& caption, const QString& hint, int y) {
   auto* button = new QPushButton(caption, parent);
@@ -39,6 +41,7 @@ QTreeWidget* NewLayerList(QWidget* parent) {
   list->setGeometry(120, 19, 400, 356);
   list->setColumnCount(4);
   list->setHeaderLabels({"Layer", "Name", "Width", "Height"});
+  list->setColumnWidth(0, kDefaultColumnWidth);
   list->setColumnWidth(1, 140);
   list->setColumnWidth(2, 75);
   list->header()->setStretchLastSection(true);

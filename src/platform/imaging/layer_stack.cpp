@@ -43,6 +43,15 @@ std::uint64_t Mix(std::uint64_t seed, std::uint64_t value) {
 // written once.
 constexpr int kBandRows = Bitmap::kTileSize;
 
+// Whether any pixel of an ARGB32 image is not fully transparent.
+bool AnyAlpha(const QImage& image) {
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    if (std::any_of(line, line + image.width(), [](QRgb p) { return qAlpha(p) != 0; })) return true;
+  }
+  return false;
+}
+
 // Source-over of `upper` onto the rows [top, top + rows) of `lower`'s bitmap inside `cover`,
 // sampling upper at each target pixel's centre (nearest pixel) through toUpper. Only the
 // tiles upper actually changes are written back, so a mostly transparent layer leaves the
@@ -54,6 +63,7 @@ void ComposeBand(const Bitmap& src, Bitmap& dst, const QTransform& toUpper, cons
       toUpper.mapRect(QRectF(band)).toAlignedRect().adjusted(-1, -1, 1, 1) & src.Rect();
   if (needed.isEmpty()) return;
   const QImage source = src.ReadRegion(needed);
+  if (!AnyAlpha(source)) return;
   QImage target = dst.ReadRegion(band);
   const int firstTile = band.left() / Bitmap::kTileSize;
   std::vector<bool> changed(
