@@ -19,12 +19,12 @@ struct Layer {
   int PosY = 0;
   int Width = 0;
   int Height = 0;
-  double Rotate = 0.0;   // degrees, anticlockwise
-  double Opacity = 1.0;  // 0..1, applied over the bitmap's own alpha where the layer shows
-  bool Visible = true;
-  bool Selectable = true;
-  bool VisibleBox = true;
-  bool Locked = false;
+  double Rotate = 0.0;     // degrees, anticlockwise
+  double Opacity = 1.0;    // 0..1, applied over the bitmap's own alpha where the layer shows
+  bool Visible = true;     // shown; a hidden layer is also left out of merges and saves
+  bool Selectable = true;  // the user may pick it with the mouse
+  bool VisibleBox = true;  // its frame is drawn
+  bool Locked = false;     // the user can neither draw on it nor move, resize or turn it
   Bitmap Image;
   std::uint64_t Id = 0;
 
