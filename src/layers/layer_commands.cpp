@@ -17,6 +17,12 @@ bool IsAlpha32(const IOParams& params) {
   return params.BitsPerSample == 8 && params.SamplesPerPixel == 4;
 }
 
+bool AskToDeleteTheBackground(QWidget* parent) {
+  constexpr int kYesNo = static_cast<int>(MessageButton::Yes) | static_cast<int>(MessageButton::No);
+  return TheDialogs().Message(parent, "Delete The Layer", "Delete the background image?",
+                              MessageIcon::Question, kYesNo) == MessageButton::Yes;
+}
+
 void DeleteRow(QTreeWidget* list, int row) {
   delete list->takeTopLevelItem(row);
 }
@@ -65,12 +71,7 @@ void TForm1::DeleteLayer1Click() {
   ImageView* v = ImageEnView1;
   const int layer = SelectedLayer();
   if (layer < 0) return;
-  const bool remove =
-      layer != 0 ||
-      TheDialogs().Message(
-          this, "Delete The Layer", "Delete the background image?", MessageIcon::Question,
-          static_cast<int>(MessageButton::Yes) | static_cast<int>(MessageButton::No)) ==
-          MessageButton::Yes;
+  const bool remove = layer != 0 || AskToDeleteTheBackground(this);
   if (remove) {
     v->LayersRemove(layer);
     DeleteRow(ListView1, layer);
