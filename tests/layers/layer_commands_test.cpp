@@ -129,11 +129,15 @@ TEST_F(LayersTest, DeletingTheLastLayerEmptiesTheDocument) {
   EXPECT_EQ(list().topLevelItemCount(), 0);
   form().MergeLayers1Click();
   EXPECT_EQ(dialogs().LastText(), "Can not merge layers.  There is only one layer.");
-  QTest::mouseClick(form().Draw1, Qt::LeftButton);
-  Press(QPoint(10, 10));
-  MoveTo(QPoint(20, 20));
-  Release(QPoint(20, 20));
-  EXPECT_TRUE(layers().IsEmpty());
+  const int asked = dialogs().Count();
+  for (SpeedButton* tool : form().ToolButtons()) {
+    if (!tool->Down()) QTest::mouseClick(tool, Qt::LeftButton);
+    Press(QPoint(10, 10));
+    MoveTo(QPoint(20, 20));
+    Release(QPoint(20, 20));
+    EXPECT_TRUE(layers().IsEmpty()) << tool->text().toStdString();
+  }
+  EXPECT_EQ(dialogs().Count(), asked);
 }
 
 TEST_F(LayersTest, MergingOneLayerWarnsAndChangesNothing) {
