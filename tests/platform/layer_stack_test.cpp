@@ -218,6 +218,14 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacementCase{"across tile rows", 10, 50, 120, 40, -15, 0}),
     [](const auto& param) { return std::to_string(param.index); });
 
+TEST(LayerStackTest, ALayersOpacityWeighsItsAlpha) {
+  LayerStack stack = StackOf(8, 8, 0xFF0000FFu);
+  stack.LayersAdd(clRed);
+  stack.Current().Opacity = 0.5;
+  stack.LayersMerge(0, 1);
+  EXPECT_EQ(stack[0].Image.Pixel(3, 3), 0xFF80007Fu);  // as alpha 128 over opaque blue
+}
+
 TEST(LayerStackTest, MergeWritesOnlyTheTilesItPaints) {
   LayerStack stack = StackOf(256, 256, 0xFF203040u);
   const Bitmap before = stack[0].Image;
@@ -249,6 +257,13 @@ TEST(LayerStackTest, AHiddenUpperAddsNothingAndAHiddenLowerCountsAsTransparent) 
   EXPECT_TRUE(stack[0].Visible);
   EXPECT_EQ(stack[0].Image.Pixel(1, 1), 0x80FF0000u);
   EXPECT_EQ(stack[0].Image.Alpha(6, 6), 0);
+
+  stack[0].Visible = false;
+  stack.LayersAdd(clRed);
+  stack.Current().Visible = false;
+  stack.LayersMergeAll();
+  EXPECT_TRUE(stack[0].Visible);
+  EXPECT_EQ(stack[0].Image.Alpha(1, 1), 0);
 }
 
 TEST(LayerStackTest, DocumentToBitmapCoordinatesFollowPositionAndScale) {

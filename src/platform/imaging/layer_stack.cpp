@@ -3,7 +3,9 @@
 #include <QImage>
 #include <QTransform>
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -43,6 +45,20 @@ std::uint64_t Mix(std::uint64_t seed, std::uint64_t value) {
 // written once.
 constexpr int kBandRows = Bitmap::kTileSize;
 
+// The layer's opacity over the alpha of each pixel of an ARGB32 image.
+void ApplyOpacity(QImage& image, double opacity) {
+  if (opacity >= 1.0) return;
+  std::array<QRgb, 256> alpha;
+  for (int a = 0; a < 256; ++a)
+    alpha[static_cast<std::size_t>(a)] =
+        static_cast<QRgb>(std::lround(a * std::clamp(opacity, 0.0, 1.0))) << 24;
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      line[x] = (line[x] & 0x00FFFFFFu) | alpha[static_cast<std::size_t>(qAlpha(line[x]))];
+  }
+}
+
 // Whether any pixel of an ARGB32 image is not fully transparent.
 bool AnyAlpha(const QImage& image) {
   for (int y = 0; y < image.height(); ++y) {
@@ -56,13 +72,15 @@ bool AnyAlpha(const QImage& image) {
 // sampling upper at each target pixel's centre (nearest pixel) through toUpper. Only the
 // tiles upper actually changes are written back, so a mostly transparent layer leaves the
 // tiles it does not paint shared with their snapshots.
-void ComposeBand(const Bitmap& src, Bitmap& dst, const QTransform& toUpper, const QRect& cover,
+void ComposeBand(const Layer& upper, Bitmap& dst, const QTransform& toUpper, const QRect& cover,
                  int top, int rows) {
+  const Bitmap& src = upper.Image;
   const QRect band(cover.left(), top, cover.width(), rows);
   const QRect needed =
       toUpper.mapRect(QRectF(band)).toAlignedRect().adjusted(-1, -1, 1, 1) & src.Rect();
   if (needed.isEmpty()) return;
-  const QImage source = src.ReadRegion(needed);
+  QImage source = src.ReadRegion(needed);
+  ApplyOpacity(source, upper.Opacity);
   if (!AnyAlpha(source)) return;
   QImage target = dst.ReadRegion(band);
   const int firstTile = band.left() / Bitmap::kTileSize;
@@ -122,18 +140,17 @@ void ComposeOnto(const Layer& upper, Layer& lower) {
   for (int top = firstBand; top <= cover.bottom(); top += kBandRows) {
     const int first = std::max(top, cover.top());
     const int last = std::min(top + kBandRows - 1, cover.bottom());
-    ComposeBand(src, dst, toUpper, cover, first, last - first + 1);
+    ComposeBand(upper, dst, toUpper, cover, first, last - first + 1);
   }
 }
 
 // Merges upper into lower as the view shows the two.
 void MergeShown(const Layer& upper, Layer& lower) {
-  if (!upper.Visible) return;
   if (!lower.Visible) {
     lower.Image = Bitmap(lower.Image.Width(), lower.Image.Height(), 0x00000000u);
     lower.Visible = true;
   }
-  ComposeOnto(upper, lower);
+  if (upper.Visible) ComposeOnto(upper, lower);
 }
 }  // namespace
 

@@ -33,9 +33,9 @@ class LayerStack {
   // Removes a layer; the only remaining layer stays and its image is cleared to white.
   void LayersRemove(int index);
   // Merges compose what the view shows: each upper layer through its placement (position,
-  // display size, rotation) into the lower layer's bitmap pixels, source-over for colour and
-  // alpha. A hidden upper layer adds nothing; a hidden lower layer counts as transparent and is
-  // shown afterwards. With keepAlpha false the result is opaque.
+  // display size, rotation) and its opacity into the lower layer's bitmap pixels, source-over
+  // for colour and alpha. A hidden upper layer adds nothing; a hidden lower layer counts as
+  // transparent and is shown afterwards. With keepAlpha false the result is opaque.
   //
   // Every layer into layer 0, lowest first; leaves one layer, current.
   void LayersMergeAll(bool keepAlpha = true);
