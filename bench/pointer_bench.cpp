@@ -41,9 +41,8 @@ double SecondsPerDragMove(int side, int moves, const std::function<QPoint(int)>&
 
 // A slow drag: a few pixels per event, one dab each.
 double SecondsPerMove(int side) {
-  return SecondsPerDragMove(side, 300, [](int i) {
-    return QPoint(20 + (i * 7) % 500, 20 + (i * 3) % 400);
-  });
+  return SecondsPerDragMove(side, 300,
+                            [](int i) { return QPoint(20 + (i * 7) % 500, 20 + (i * 3) % 400); });
 }
 
 void BM_PointerMoveLargeVsSmall(benchmark::State& state) {
@@ -53,9 +52,8 @@ BENCHMARK(BM_PointerMoveLargeVsSmall)->Iterations(1)->Unit(benchmark::kMilliseco
 
 // A fast drag: zigzags of about 120 pixels per event, which the stroke fills with dabs.
 double SecondsPerFastMove(int side) {
-  return SecondsPerDragMove(side, 400, [](int i) {
-    return QPoint(20 + (i % 2) * 120, 20 + (i * 37) % 400);
-  });
+  return SecondsPerDragMove(side, 400,
+                            [](int i) { return QPoint(20 + (i % 2) * 120, 20 + (i * 37) % 400); });
 }
 
 void BM_FastDragLargeVsSmall(benchmark::State& state) {

@@ -213,6 +213,8 @@ class TForm1 : public QMainWindow {
   void EraseBrushStroke(int x, int y);
   // The thirteen tool buttons in their design order.
   std::vector<SpeedButton*> ToolButtons() const;
+  // Whether the tools may change the current layer: not an upper layer that is locked.
+  bool TakesDrawing() const;
   // The integer value of the brush size edit (raises the conversion error).
   int BrushSize() const;
   enum class DabKind { Brush, Eraser };

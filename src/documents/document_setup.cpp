@@ -53,9 +53,6 @@ void TForm1::SetUpDocument(LoadResult loaded, const QString& fileName,
   params.SamplesPerPixel = loaded.SamplesPerPixel;
   Layer& background = layers[0];
   background.Name = "Background";
-  // Nothing is locked until the user locks it (the Lock Layer box starts unticked): a locked
-  // layer takes no drawing, and the background is drawn on.
-  background.Locked = false;
   if (loaded.Layers.empty()) {
     background.Image = std::move(loaded.Image);
   } else {

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include "app/settings/folders.h"
 #include "app/uMain.h"
 #include "platform/controls/dialogs.h"
 #include "platform/controls/errors.h"
@@ -14,7 +15,6 @@
 #include "platform/io/format_registry.h"
 #include "platform/io/image_io.h"
 #include "platform/system/hour_glass.h"
-#include "app/settings/folders.h"
 
 namespace {
 
@@ -27,11 +27,6 @@ bool IsAlpha32(const IOParams& params) {
 // are: keying a colour out is the 32-bit conversion's business, not the save's.
 LayerStack Flattened(const LayerStack& document, const IOParams& params) {
   LayerStack flat = document;
-  Layer& base = flat[0];
-  if (!base.Visible) {
-    base.Image = Bitmap(base.Image.Width(), base.Image.Height(), 0x00000000u);
-    base.Visible = true;
-  }
   flat.LayersMergeAll(IsAlpha32(params));
   return flat;
 }
@@ -49,8 +44,7 @@ SaveOptions SaveOptionsFor(const QString& fileName, const IOParams& params) {
 
 // The folder a file dialog starts in: the last one used, else the Documents folder.
 QString StartFolder(const QString& lastFolder) {
-  return !lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() ? lastFolder
-                                                                : GetDocumentsFolder();
+  return !lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() ? lastFolder : GetDocumentsFolder();
 }
 
 QString FolderOf(const QString& path) {

@@ -39,6 +39,12 @@ void Quietly(F&& step) {
 }
 }  // namespace
 
+bool TForm1::TakesDrawing() const {
+  // The background is always locked in place, and it is drawn on; an upper layer the user
+  // locked takes no drawing.
+  return ImageEnView1->LayersCurrent() == 0 || !ImageEnView1->Layers().Current().Locked;
+}
+
 int TForm1::BrushSize() const {
   return StrToInt(BrushSize1->text());
 }
@@ -81,9 +87,7 @@ void TForm1::ImageEnView1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x
   mx = x;
   my = y;
   const Tool* tool = ChosenTool();
-  // A locked layer takes no drawing.
-  const bool unlocked = !v->Layers().Current().Locked;
-  if (v->MouseCapture() && unlocked && tool && tool->press) {
+  if (v->MouseCapture() && TakesDrawing() && tool && tool->press) {
     ADrag = {};
     tool->press(*this, *tool, bx, by);
   }
@@ -113,8 +117,7 @@ void TForm1::ImageEnView1MouseMove(Qt::KeyboardModifiers, int x, int y) {
     if (BrushSize() == 1) v->SetHighlightedPixel(ADrawing ? QPoint(bx, by) : QPoint(-1, -1));
   });
   const Tool* tool = ChosenTool();
-  const bool unlocked = !v->Layers().Current().Locked;
-  if (v->MouseCapture() && unlocked && tool && tool->move)
+  if (v->MouseCapture() && TakesDrawing() && tool && tool->move)
     OncePerDrag([&] { tool->move(*this, *tool, bx, by); });
   v->Update();
   Save1->setEnabled(ADocument.Modified);

@@ -66,25 +66,45 @@ using namespace tool_actions;
 constexpr Tool ShapeTool(SpeedButton* TForm1::*button, const char* caption, const char* hint,
                          QRect geometry, ToolGlyph glyph, int cursor, const char* undoWord,
                          void (TForm1::*shape)(), bool drawsOnPress = false) {
-  return {button,    nullptr,     caption,    hint,   geometry, glyph, cursor,
-          undoWord,  OtherChosen, ShapePress, ShapeMove, nullptr, shape, drawsOnPress};
+  return {button,   nullptr,     caption,    hint,      geometry, glyph, cursor,
+          undoWord, OtherChosen, ShapePress, ShapeMove, nullptr,  shape, drawsOnPress};
 }
 
 // A tool that acts once at the pressed point.
 constexpr Tool PointTool(SpeedButton* TForm1::*button, const char* caption, const char* hint,
                          QRect geometry, ToolGlyph glyph, int cursor, const char* undoWord,
                          ToolAction press, void (TForm1::*atPoint)(int, int)) {
-  return {button,   nullptr,     caption, hint,    geometry, glyph, cursor,
-          undoWord, OtherChosen, press,   nullptr, nullptr,  nullptr, false, atPoint};
+  return {button,      nullptr, caption, hint,    geometry, glyph, cursor, undoWord,
+          OtherChosen, press,   nullptr, nullptr, nullptr,  false, atPoint};
 }
 
 const Tool kTools[] = {
-    {&TForm1::Draw1, &TForm1::Draw2, "Draw", "Draw with a brush", {10, 22, 74, 30}, BrushGlyph,
-     crThinCross, "Draw ", BrushChosen, BrushPress, BrushMove, BrushRelease},
+    {&TForm1::Draw1,
+     &TForm1::Draw2,
+     "Draw",
+     "Draw with a brush",
+     {10, 22, 74, 30},
+     BrushGlyph,
+     crThinCross,
+     "Draw ",
+     BrushChosen,
+     BrushPress,
+     BrushMove,
+     BrushRelease},
     ShapeTool(&TForm1::Line1, "Line", "Draw a line", {90, 22, 68, 30}, LineGlyph, crDraw,
               "Draw Line ", &TForm1::DrawLineShape),
-    {&TForm1::Erase1, &TForm1::Erase2, "Erase", "", {164, 22, 82, 30}, EraserGlyph, crEraser,
-     "Erase ", EraserChosen, EraserPress, EraserMove, nullptr},
+    {&TForm1::Erase1,
+     &TForm1::Erase2,
+     "Erase",
+     "",
+     {164, 22, 82, 30},
+     EraserGlyph,
+     crEraser,
+     "Erase ",
+     EraserChosen,
+     EraserPress,
+     EraserMove,
+     nullptr},
     PointTool(&TForm1::Fill1, "Fill Color", "Cast brush color and brush alpha", {252, 22, 109, 30},
               FillGlyph, crPaintPot, "Fill ", FillPress, &TForm1::FillColorAt),
     PointTool(&TForm1::FillAlpha1, "Fill Alpha", "Cast brush alpha", {367, 22, 109, 30},

@@ -6,8 +6,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
-#include <QScreen>
 #include <QMenuBar>
+#include <QScreen>
 #include <QToolButton>
 
 #include "platform/system/ini_file.h"

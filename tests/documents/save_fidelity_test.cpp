@@ -86,8 +86,8 @@ TEST_F(SaveFidelityTest, ALayeredPsdOpensWithItsLayersInPlaceAndSavesItsComposit
     for (int x = 0; x < saved.width(); ++x) {
       const QRgb a = saved.pixel(x, y);
       const QRgb b = composite.pixel(x, y);
-      for (const int d : {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b),
-                          qAlpha(a) - qAlpha(b)})
+      for (const int d :
+           {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b), qAlpha(a) - qAlpha(b)})
         worst = std::max(worst, std::abs(d));
     }
   }
@@ -151,9 +151,12 @@ TEST_F(SaveFidelityTest, TheFileCommandsHaveTheStandardShortcuts) {
   const struct {
     QAction* action;
     QKeySequence keys;
-  } cases[] = {{form().New2, QKeySequence::New},       {form().Open2, QKeySequence::Open},
-               {form().Save2, QKeySequence::Save},     {form().SaveAs2, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
-               {form().Exit1, QKeySequence(Qt::CTRL | Qt::Key_Q)},     {form().Undo2, QKeySequence::Undo},
+  } cases[] = {{form().New2, QKeySequence::New},
+               {form().Open2, QKeySequence::Open},
+               {form().Save2, QKeySequence::Save},
+               {form().SaveAs2, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+               {form().Exit1, QKeySequence(Qt::CTRL | Qt::Key_Q)},
+               {form().Undo2, QKeySequence::Undo},
                {form().Redo2, QKeySequence(Qt::CTRL | Qt::Key_Y)}};
   for (const auto& c : cases)
     EXPECT_TRUE(c.action->shortcuts().contains(c.keys)) << c.action->text().toStdString();

@@ -188,7 +188,7 @@ TEST_F(UndoTest, UndoAndRedoStepThroughTheStrokes) {
     bool redoEnabled;
   };
   const Case cases[] = {
-      {Step::DrawA, true, false, "", false},   {Step::DrawB, true, true, "", false},
+      {Step::DrawA, true, false, "", false},      {Step::DrawB, true, true, "", false},
       {Step::Undo, true, false, "Redo: 1", true}, {Step::Redo, true, true, "", false},
       {Step::Undo, true, false, "Redo: 1", true}, {Step::Undo, false, false, "Redo: 2", true},
       {Step::Redo, true, false, "Redo: 1", true}, {Step::DrawB, true, true, "", false},

@@ -2,9 +2,9 @@
 // unreadable one gives the blank document without a word.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QBuffer>
 #include <QImage>
 
 #include "x11_session.h"

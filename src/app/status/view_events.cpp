@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "app/status/format_thousands.h"
-#include "platform/system/rounding.h"
 #include "app/uMain.h"
 #include "platform/imageview/image_view.h"
+#include "platform/system/rounding.h"
 
 namespace {
 // Out-of-range positions stick to the nearest end, as the bar's own range demands.

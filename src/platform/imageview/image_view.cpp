@@ -344,8 +344,7 @@ int ImageView::YBmp2Scr(int y) const {
 
 bool ImageView::needsFullRefresh() const {
   return impl_->stale || impl_->back.size() != viewport()->size() ||
-         impl_->current != LayersCurrent() ||
-         impl_->placements != PlacementsOf(layers_);
+         impl_->current != LayersCurrent() || impl_->placements != PlacementsOf(layers_);
 }
 
 void ImageView::Update() {

@@ -24,7 +24,7 @@ struct Layer {
   bool Visible = true;     // shown; a hidden layer is also left out of merges and saves
   bool Selectable = true;  // the user may pick it with the mouse
   bool VisibleBox = true;  // its frame is drawn
-  bool Locked = false;     // the user can neither draw on it nor move, resize or turn it
+  bool Locked = false;     // the user cannot move, resize or turn it with the mouse
   Bitmap Image;
   std::uint64_t Id = 0;
 
