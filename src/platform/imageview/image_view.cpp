@@ -17,6 +17,7 @@
 
 #include "platform/imageview/image_view_impl.h"
 #include "platform/imageview/layer_compositor.h"
+#include "platform/imageview/outline_painter.h"
 #include "platform/imageview/paint_bounds.h"
 #include "platform/system/cursors.h"
 
@@ -49,26 +50,10 @@ QRgb ChessboardPartner(QRgb background) {
   return qGray(background) >= 224 ? qRgb(192, 192, 192) : qRgb(255, 255, 255);
 }
 
-// A one-pixel ring `distance` pixels outside the rectangle.
-void DrawRing(QPainter& painter, const QRect& inner, int distance, const QPen& pen) {
-  painter.setPen(pen);
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRect(inner.adjusted(-distance, -distance, distance - 1, distance - 1));
-}
-
-// A frame that shows on any background: white under black dashes.
-void DrawDashedRing(QPainter& painter, const QRect& inner) {
-  DrawRing(painter, inner, 1, QPen(Qt::white, 0));
-  DrawRing(painter, inner, 1, QPen(Qt::black, 0, Qt::DashLine));
-}
-
-void DrawDashedOutline(QPainter& painter, const QPolygonF& outline) {
-  painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(Qt::white, 0));
-  painter.drawPolygon(outline);
-  painter.setPen(QPen(Qt::black, 0, Qt::DashLine));
-  painter.drawPolygon(outline);
-}
+// Layer frames show on any background: white under black dashes.
+constexpr Dashes kFrameDashes{4, 2, 0};
+constexpr QRgb kWhitePixel = 0xFFFFFFFF;
+constexpr QRgb kBlackPixel = 0xFF000000;
 
 bool AxisAligned(const QTransform& t) {
   return t.type() <= QTransform::TxScale;
@@ -492,23 +477,29 @@ void ImageView::drawDecorations(const QRect& area) {
   if (!grid_ && !layers_draw_box_ && selection_.isEmpty() && !highlight && !grips) return;
   QPainter painter(&impl_->back);
   painter.setClipRect(area);
+  OutlinePainter outline(impl_->back, area);
   drawGrid(painter, area);
   for (int i = 0; layers_draw_box_ && i < layers_.LayersCount(); ++i) {
     const Layer& layer = layers_[i];
-    if (layer.Visible && layer.VisibleBox) drawFrame(painter, layer);
+    if (layer.Visible && layer.VisibleBox) drawFrame(outline, layer);
   }
   if (grips) drawGrips(painter, layers_.Current());
-  drawSelection(painter);
-  drawHighlight(painter);
+  drawSelection(outline);
+  drawHighlight(outline);
 }
 
-void ImageView::drawFrame(QPainter& painter, const Layer& layer) const {
+void ImageView::drawFrame(OutlinePainter& outline, const Layer& layer) const {
   const QTransform t = bitmapToScreen(layer);
   const QRectF bitmap(layer.Image.Rect());
-  if (AxisAligned(t))
-    DrawDashedRing(painter, ScreenPixels(t.mapRect(bitmap)));
-  else
-    DrawDashedOutline(painter, t.map(QPolygonF(bitmap)));
+  if (AxisAligned(t)) {
+    const QRect inner = ScreenPixels(t.mapRect(bitmap));
+    outline.Ring(inner, 1, kWhitePixel);
+    outline.Ring(inner, 1, kBlackPixel, kFrameDashes);
+    return;
+  }
+  const QPolygonF corners = t.map(QPolygonF(bitmap));
+  outline.Polygon(corners, kWhitePixel);
+  outline.Polygon(corners, kBlackPixel, kFrameDashes);
 }
 
 void ImageView::drawGrips(QPainter& painter, const Layer& layer) const {
@@ -528,34 +519,28 @@ void ImageView::drawGrips(QPainter& painter, const Layer& layer) const {
   }
 }
 
-void ImageView::drawSelection(QPainter& painter) const {
+void ImageView::drawSelection(OutlinePainter& outline) const {
   if (selection_.isEmpty()) return;
   const QRect inner = selectionScreenRect();
-  DrawRing(painter, inner, 1, QPen(Qt::white, 0));
-  QPen ants(Qt::black, 0, Qt::CustomDashLine);
-  ants.setDashPattern({kAntsDash, kAntsDash});
-  ants.setDashOffset(impl_->antsPhase);
-  DrawRing(painter, inner, 1, ants);
+  outline.Ring(inner, 1, kWhitePixel);
+  outline.Ring(inner, 1, kBlackPixel, Dashes{kAntsDash, kAntsDash, double(impl_->antsPhase)});
 }
 
-void ImageView::drawHighlight(QPainter& painter) const {
+void ImageView::drawHighlight(OutlinePainter& outline) const {
   const Layer& layer = layers_.Current();
   if (!layer.Image.Rect().contains(highlighted_)) return;
   const QTransform t = bitmapToScreen(layer);
   const QRectF pixel(QRect(highlighted_, QSize(1, 1)));
   if (AxisAligned(t)) {
     const QRect inner = ScreenPixels(t.mapRect(pixel));
-    DrawRing(painter, inner, 1, QPen(Qt::black, 0));
-    DrawRing(painter, inner, 2, QPen(Qt::white, 0));
+    outline.Ring(inner, 1, kBlackPixel);
+    outline.Ring(inner, 2, kWhitePixel);
     return;
   }
   // One screen pixel in bitmap pixels, to set the white ring just outside the black one.
   const double grow = 1.0 / std::max(1e-9, std::hypot(t.m11(), t.m12()));
-  painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(Qt::black, 0));
-  painter.drawPolygon(t.map(QPolygonF(pixel)));
-  painter.setPen(QPen(Qt::white, 0));
-  painter.drawPolygon(t.map(QPolygonF(pixel.adjusted(-grow, -grow, grow, grow))));
+  outline.Polygon(t.map(QPolygonF(pixel)), kBlackPixel);
+  outline.Polygon(t.map(QPolygonF(pixel.adjusted(-grow, -grow, grow, grow))), kWhitePixel);
 }
 
 void ImageView::drawGrid(QPainter& painter, const QRect& area) const {

@@ -22,6 +22,7 @@
 class QGestureEvent;
 class QPainter;
 class ImageView;
+class OutlinePainter;
 
 enum class BackgroundStyle { Solid, Chessboard };
 
@@ -241,10 +242,10 @@ class ImageView : public QAbstractScrollArea {
   void fillBackground(const QRect& area);
   void drawDecorations(const QRect& area);
   void drawGrid(QPainter& painter, const QRect& area) const;
-  void drawFrame(QPainter& painter, const Layer& layer) const;
+  void drawFrame(OutlinePainter& outline, const Layer& layer) const;
   void drawGrips(QPainter& painter, const Layer& layer) const;
-  void drawHighlight(QPainter& painter) const;
-  void drawSelection(QPainter& painter) const;
+  void drawHighlight(OutlinePainter& outline) const;
+  void drawSelection(OutlinePainter& outline) const;
   void repaintScreenRect(const QRect& area);
   void paintOverlay(QPainter& painter, const QRegion& region);
   template <class T>

@@ -175,6 +175,7 @@ void ImageView::continueInteraction(const QPoint& client) {
       verticalScrollBar()->setValue(impl_->scrollStart.y() - moved.y());
       return;
     case Impl::Drag::Select: {
+      if (moved.isNull()) return;
       const QPoint end = FloorPoint(document);
       const QPoint& start = impl_->selectionStart;
       const QRect chosen(QPoint(std::min(start.x(), end.x()), std::min(start.y(), end.y())),
