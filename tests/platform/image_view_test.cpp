@@ -436,17 +436,24 @@ TEST_F(ImageViewTest, ShowsTurnedAndScaledLayersWhereTheTwoAxisConversionPicksTh
     double rotate;
     QSize display;
     double zoom;
+    QSize bitmap = {12, 8};
   };
-  const Case cases[] = {{30, {24, 16}, 100},
-                        {90, {24, 16}, 300},
-                        {200, {40, 10}, 150},
-                        {0, {24, 16}, 250},
-                        {-45, {12, 32}, 60}};
+  const Case cases[] = {
+      {30, {24, 16}, 100},
+      {90, {24, 16}, 300},
+      {200, {40, 10}, 150},
+      {0, {24, 16}, 250},
+      {-45, {12, 32}, 60},
+      {0, {24, 16}, 30},                // zoomed out: the shown rows are read one by one
+      {0, {30, 20}, 100, {600, 40}},    // rows far wider than shown: single pixels
+      {15, {30, 20}, 100, {600, 400}},  // turned and far larger than shown
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rotate << " at " << c.zoom);
     MakeDocument(60, 50, kWhite);
     while (view_.LayersCount() > 1) view_.LayersRemove(1);
-    Layer& layer = AddLayer(Patterned(12, 8), 15, 12, c.display.width(), c.display.height());
+    Layer& layer = AddLayer(Patterned(c.bitmap.width(), c.bitmap.height()), 15, 12,
+                            c.display.width(), c.display.height());
     layer.Rotate = c.rotate;
     view_.SetZoom(c.zoom);
     view_.Update();

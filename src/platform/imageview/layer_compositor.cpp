@@ -18,24 +18,35 @@ void Blend(QRgb& target, QRgb pixel, bool enableAlpha) {
   if (alpha != 0) target = Over(pixel, alpha, target);
 }
 
-// The pixels of a bitmap area, read at once when that is not much more than the screen shows,
-// else one by one (zoomed out, where most of the area falls between the sampled pixels).
+// The pixels of a bitmap area, read at once when that is not more than `most` pixels, else one
+// by one (zoomed out, where most of the area falls between the sampled pixels).
 class SourcePixels {
  public:
-  SourcePixels(const Bitmap& bitmap, const QRect& area, long long screenPixels)
+  SourcePixels(const Bitmap& bitmap, const QRect& area, long long most)
       : bitmap_(bitmap), origin_(area.topLeft()) {
-    if (1LL * area.width() * area.height() <= 4 * screenPixels) region_ = bitmap.ReadRegion(area);
+    if (1LL * area.width() * area.height() > most) return;
+    region_ = bitmap.ReadRegion(area);
+    bits_ = region_.constBits();
+    stride_ = region_.bytesPerLine();
   }
+  bool Whole() const { return bits_ != nullptr; }
   // (x, y) must lie inside the area.
   QRgb At(int x, int y) const {
-    if (region_.isNull()) return bitmap_.Pixel(x, y);
-    return reinterpret_cast<const QRgb*>(region_.constScanLine(y - origin_.y()))[x - origin_.x()];
+    if (!bits_) return bitmap_.Pixel(x, y);
+    return reinterpret_cast<const QRgb*>(bits_ + (y - origin_.y()) * stride_)[x - origin_.x()];
+  }
+  // Row y of the area, indexed from its left edge; null unless the area was read at once.
+  const QRgb* Row(int y) const {
+    if (!bits_) return nullptr;
+    return reinterpret_cast<const QRgb*>(bits_ + (y - origin_.y()) * stride_);
   }
 
  private:
   const Bitmap& bitmap_;
   QPoint origin_;
   QImage region_;
+  const uchar* bits_ = nullptr;
+  qsizetype stride_ = 0;
 };
 
 // For each screen position first..last along one axis, the bitmap pixel under the position's
@@ -63,7 +74,9 @@ std::pair<int, int> CoveredSpan(const std::vector<int>& map) {
 }
 
 // Layers that are only scaled and moved: one bitmap column per screen column and one bitmap
-// row per screen row, computed once for the area.
+// row per screen row, computed once for the area. Zoomed out, only the bitmap rows that are
+// shown are read, each on its own (copying a row costs far less than looking up its pixels one
+// by one), unless even a row is much wider than the screen.
 void CompositeAxisAligned(QImage& back, const QRect& area, const Bitmap& bitmap,
                           const QTransform& t, bool enableAlpha) {
   const std::vector<int> columns =
@@ -75,13 +88,24 @@ void CompositeAxisAligned(QImage& back, const QRect& area, const Bitmap& bitmap,
   if (x0 < 0 || y0 < 0) return;
   const SourcePixels source(bitmap, QRect(QPoint(x0, y0), QPoint(x1, y1)),
                             1LL * area.width() * area.height());
+  const bool readRows = !source.Whole() && x1 - x0 + 1 <= 16 * area.width();
+  QImage rowImage;
+  int rowRead = -1;
   for (std::size_t j = 0; j < rows.size(); ++j) {
     const int by = rows[j];
     if (by < 0) continue;
-    QRgb* line = reinterpret_cast<QRgb*>(back.scanLine(area.top() + static_cast<int>(j)));
+    const QRgb* row = source.Row(by);
+    if (readRows) {
+      if (by != rowRead) rowImage = bitmap.ReadRegion(QRect(x0, by, x1 - x0 + 1, 1));
+      rowRead = by;
+      row = reinterpret_cast<const QRgb*>(rowImage.constBits());
+    }
+    QRgb* line =
+        reinterpret_cast<QRgb*>(back.scanLine(area.top() + static_cast<int>(j))) + area.left();
     for (std::size_t i = 0; i < columns.size(); ++i) {
       const int bx = columns[i];
-      if (bx >= 0) Blend(line[area.left() + static_cast<int>(i)], source.At(bx, by), enableAlpha);
+      if (bx < 0) continue;
+      Blend(line[i], row ? row[bx - x0] : bitmap.Pixel(bx, by), enableAlpha);
     }
   }
 }
@@ -98,7 +122,7 @@ void CompositeTurned(QImage& back, const QRect& area, const Bitmap& bitmap, cons
   const QRect needed =
       inverse.mapRect(QRectF(covered)).toAlignedRect().adjusted(-1, -1, 1, 1) & bitmap.Rect();
   if (needed.isEmpty()) return;
-  const SourcePixels source(bitmap, needed, 1LL * covered.width() * covered.height());
+  const SourcePixels source(bitmap, needed, 4LL * covered.width() * covered.height());
   const int width = bitmap.Width();
   const int height = bitmap.Height();
   for (int y = covered.top(); y <= covered.bottom(); ++y) {
