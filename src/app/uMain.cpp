@@ -324,6 +324,7 @@ void TForm1::ConnectFrame() {
   ConnectCommand(&TForm1::Save1Click, {Save1}, {Save2, Save3});
   ConnectCommand(&TForm1::SaveAs1Click, {SaveAs1}, {SaveAs2, SaveAs3});
   ConnectToolMirrors();
+  ConnectView();
 
   ImageView* v = ImageEnView1;
   connect(v, &ImageView::MouseDown, this,
