@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QStyle>
 #include <QTabWidget>
@@ -266,8 +267,8 @@ void TForm1::BuildMenus() {
   Undo2 = AddAction(EditMenu1, "&Undo");
   Undo2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
   Redo2 = AddAction(EditMenu1, "&Redo");
-  Redo2->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
-                       QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  Redo2->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
 
   PopupMenuImageEn1 = new QMenu(this);
   New3 = AddAction(PopupMenuImageEn1, "New");
@@ -396,7 +397,10 @@ void TForm1::FormCreate() {
     params.BMP_HandleTransparency = true;
     ImageEnView1->SetChessboardSize(4);
     ImageEnView1->MouseInteractGeneral = 0;
-    PageControl1->setCurrentIndex(0);
+    {
+      const QSignalBlocker byCode(PageControl1);  // PageControl1Change is for the user's switch
+      PageControl1->setCurrentIndex(0);
+    }
     DrawingToolsScroll1->verticalScrollBar()->setValue(0);
     setWindowTitle(CaptionFor(AFileName));
     UpdateStatusBar();

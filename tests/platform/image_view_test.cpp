@@ -329,6 +329,12 @@ TEST_F(ImageViewTest, FitShrinksALargeDocumentWithoutScrollBars) {
   EXPECT_LE(view_.XScr2Bmp(0), 3);
   EXPECT_GE(view_.XScr2Bmp(299), 996);
   EXPECT_LE(view_.XScr2Bmp(299), 999);
+  // While AutoShrink holds, a smaller view shrinks the zoom with it; a larger one does not grow it.
+  view_.AutoShrink = true;
+  view_.resize(150, 100);
+  EXPECT_DOUBLE_EQ(view_.Zoom(), 15.0);
+  view_.resize(300, 200);
+  EXPECT_DOUBLE_EQ(view_.Zoom(), 15.0);
 }
 
 TEST_F(ImageViewTest, MarksTheHighlightedPixelAndTheGridAtHighZoom) {

@@ -91,7 +91,7 @@ QRegion ExposedByShift(const QRect& all, int dx, int dy) {
 InteractionSet& InteractionSet::operator=(unsigned flags) {
   flags_ = flags;
   write_order_ = ++view_.interaction_writes_;
-  view_.interactionWritten(*this, flags);
+  view_.interactionWritten();
   return *this;
 }
 
@@ -247,7 +247,7 @@ void ImageView::SetViewCursor(int cursorNumber) {
   viewport()->setCursor(CursorFor(cursorNumber));
 }
 
-void ImageView::interactionWritten(InteractionSet&, unsigned) {
+void ImageView::interactionWritten() {
   // The grips come and go with the layer interactions.
   if (needsFullRefresh()) viewport()->update();
 }
@@ -369,8 +369,12 @@ bool ImageView::needsFullRefresh() const {
          !(impl_->gripStyle == Grips) || impl_->placements != PlacementsOf(layers_);
 }
 
-void ImageView::Update() {
+void ImageView::shrinkToFit() {
   if (AutoShrink && FittedZoom() < zoom_) SetZoom(FittedZoom());
+}
+
+void ImageView::Update() {
+  shrinkToFit();
   if (needsFullRefresh()) {
     refreshAll();
     return;
@@ -585,6 +589,7 @@ void ImageView::paintOverlay(QPainter& painter, const QRegion& region) {
 }
 
 void ImageView::resizeEvent(QResizeEvent*) {
+  shrinkToFit();
   refreshAll();
 }
 

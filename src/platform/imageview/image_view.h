@@ -1,12 +1,17 @@
 #pragma once
 // The image view: shows a document's layers bottom to top with alpha over a solid or chessboard
-// background, at any zoom, with scroll bars, centring, layer frames, the highlighted pixel and
-// a back-buffer paint event in which the application draws its overlay after the layers.
+// background, each placed, scaled and turned as its Layer geometry says, at any zoom, with
+// scroll bars, centring, layer frames and the current layer's grips, the pixel grid, the
+// highlighted pixel, the selection with its moving outline, and a back-buffer paint event in
+// which the application draws its overlay after the layers. It runs its own mouse
+// interactions (scrolling, zooming, choosing a rectangle, picking, moving, resizing and turning
+// layers) and the touch gestures.
 //
 // Coordinate spaces: view client pixels (of the viewport widget, (0,0) top left), document
 // pixels (the background layer's bitmap, in which layers are placed) and each layer's own
 // bitmap pixels. Repaints are proportional to what changed: the view keeps a back buffer of
-// the visible area only and recomposites the screen rectangles of the bitmaps' damage.
+// the visible area only, recomposites the screen rectangles of the bitmaps' damage, and on a
+// scroll moves the buffer and composes only what comes into view.
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <QPoint>
@@ -136,7 +141,8 @@ class ImageView : public QAbstractScrollArea {
   // Whether a document smaller than the viewport is centred in it (else it sits top left).
   bool Center() const { return center_; }
   void SetCenter(bool on);
-  // While true, every Update zooms a document that does not fit down until it fits.
+  // While true, every Update and every resize zooms a document that does not fit down until
+  // it fits.
   bool AutoShrink = false;
   // Lines between document pixels, drawn only while the zoom makes a pixel at least
   // kGridMinZoom / 100 screen pixels wide.
@@ -250,7 +256,8 @@ class ImageView : public QAbstractScrollArea {
   void paintOverlay(QPainter& painter, const QRegion& region);
   template <class T>
   void setDisplayOption(T& option, T value);
-  void interactionWritten(InteractionSet& set, unsigned flags);
+  void interactionWritten();
+  void shrinkToFit();  // when AutoShrink asks for it
   void setSelection(const QRect& selection);
   void advanceMarchingAnts();
 
