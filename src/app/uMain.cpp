@@ -267,8 +267,8 @@ void TForm1::BuildMenus() {
   Undo2 = AddAction(EditMenu1, "&Undo");
   Undo2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
   Redo2 = AddAction(EditMenu1, "&Redo");
-  Redo2->setShortcuts(
-      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  Redo2->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                       QKeySequence(Qt::CTRL | Qt::Key_Y)});
 
   PopupMenuImageEn1 = new QMenu(this);
   New3 = AddAction(PopupMenuImageEn1, "New");
