@@ -547,10 +547,14 @@ TEST_F(ImageViewTest, GripsOfTheCurrentLayerResizeItAndLockedLayersKeepTheirPlac
       {{35, 11}, {35, 25}, {0, 24, 70, 16}},   // top edge middle
       {{30, 30}, {40, 35}, {10, 29, 70, 16}},  // inside: a move
   };
+  QSignalSpy notified(&view_, &ImageView::LayerNotify);
   for (const Step& s : steps) {
     Drag(s.from, s.to);
     EXPECT_EQ(PlaceOf(layer), s.place) << s.from.x() << "," << s.from.y();
   }
+  // Each resize told whose size changed (the move's press picked the layer once more).
+  ASSERT_EQ(notified.count(), 4);
+  for (const QList<QVariant>& n : notified) EXPECT_EQ(n[0].toInt(), 1);
   layer.Locked = true;
   view_.Update();
   Drag({80, 45}, {120, 60});  // its bottom-right corner

@@ -202,8 +202,8 @@ class ImageView : public QAbstractScrollArea {
   void MouseMove(Qt::KeyboardModifiers shift, int x, int y);
   void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
   void ViewChange(int change);
-  // Raised when the user makes a layer current with the mouse (Layers mode), with its index;
-  // never for changes made by code.
+  // Raised with the layer's index when the user makes a layer current with the mouse (Layers
+  // mode), and at every step of resizing it by its grips; never for changes made by code.
   void LayerNotify(int layer);
   void Progress(int percent);
   void FinishWork();
@@ -270,7 +270,7 @@ class ImageView : public QAbstractScrollArea {
   bool beginLayerInteraction(const QPoint& client);
   bool beginGeneralInteraction(const QPoint& client);
   void continueInteraction(const QPoint& client);
-  void changeCurrentLayer(const LayerPlace& place);
+  bool changeCurrentLayer(const LayerPlace& place);  // false when it was there already
   int selectableLayerAt(const QPointF& document) const;
   int gripAt(const QPoint& client) const;  // index into GripsOf, or -1
   void showHoverCursor(const QPoint& client);

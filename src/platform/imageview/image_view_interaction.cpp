@@ -201,8 +201,9 @@ void ImageView::continueInteraction(const QPoint& client) {
       start.Height = impl_->placeStart.Height;
       start.Rotate = layers_.Current().Rotate;
       const LayerGrip grip = GripsOf(start)[static_cast<std::size_t>(impl_->grip)];
-      changeCurrentLayer(
-          ResizedByGrip(start, grip, impl_->gripStart + (document - impl_->pressDocument)));
+      if (changeCurrentLayer(
+              ResizedByGrip(start, grip, impl_->gripStart + (document - impl_->pressDocument))))
+        emit LayerNotify(LayersCurrent());
       return;
     }
     case Impl::Drag::TurnLayer: {
@@ -218,15 +219,16 @@ void ImageView::continueInteraction(const QPoint& client) {
   }
 }
 
-void ImageView::changeCurrentLayer(const LayerPlace& place) {
+bool ImageView::changeCurrentLayer(const LayerPlace& place) {
   Layer& layer = layers_.Current();
-  if (PlaceOf(layer) == place) return;
+  if (PlaceOf(layer) == place) return false;
   layer.PosX = place.PosX;
   layer.PosY = place.PosY;
   layer.Width = place.Width;
   layer.Height = place.Height;
   document_.Modified = true;
   Update();
+  return true;
 }
 
 // ---- Hit tests ----------------------------------------------------------------------------------
