@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QStyle>
 #include <QTabWidget>
@@ -310,6 +311,7 @@ void TForm1::ConnectFrame() {
   ConnectToolMirrors();
   connect(PopupMenuMRF1, &QMenu::aboutToShow, this, Guarded([this] { PopupMenuMRF1Popup(); }));
   ConnectLayers();
+  ConnectView();
 
   ImageView* v = ImageEnView1;
   connect(v, &ImageView::MouseDown, this,
@@ -353,7 +355,10 @@ void TForm1::FormCreate() {
     params.BMP_HandleTransparency = true;
     ImageEnView1->SetChessboardSize(4);
     ImageEnView1->MouseInteractGeneral = 0;
-    PageControl1->setCurrentIndex(0);
+    {
+      const QSignalBlocker byCode(PageControl1);  // PageControl1Change is for the user's switch
+      PageControl1->setCurrentIndex(0);
+    }
     DrawingToolsScroll1->verticalScrollBar()->setValue(0);
     setWindowTitle(CaptionFor(AFileName));
     UpdateStatusBar();

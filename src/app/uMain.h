@@ -47,6 +47,7 @@ class StatusBar;
 class IniFile;
 struct LoadResult;
 struct Tool;
+struct InteractionMode;
 
 // How RecordUndo captions its entry: numbered after the action word, or not at all.
 enum class UndoCaption { Numbered, None };
@@ -320,7 +321,6 @@ class TForm1 : public QMainWindow {
   void PenType1Click();
   void Darker1Click();
   void Lighter1Click();
-  void Grid1Click();
 
   // ---- Status bar and readouts (app/status/) ------------------------------------------------
   StatusBar* StatusBar1 = nullptr;
@@ -453,6 +453,29 @@ class TForm1 : public QMainWindow {
   void ForgetUndoHistory();
   // No file name, no pixels, no grid, and blank document panels in the status bar.
   void EmptyDocument();
+
+  // ---- View (view/): zoom, fit, centring, grid and the interaction modes ---------------------
+  // Connects the controls below to their handlers and sets the view up for its interactions.
+  void ConnectView();
+  void TrackBar1Change();
+  void Fit1Click();
+  void CenterImage1Click();
+  void Grid1Click();
+  void PageControl1Change();
+  // The interaction modes, one handler per menu item; each runs after its item's mark has been
+  // inverted.
+  void SelectNone1Click();
+  void SelectRectangle1Click();
+  void SelectLayers1Click();
+  void SelectPanZoom1Click();
+  void SelectRotate1Click();
+  void None1Click();
+  void Rectangle2Click();
+  void Layers1Click();
+  void PanZoom1Click();
+  void Rotate1Click();
+  // Gives the twin item the chosen item's mark, then applies the mode's settings.
+  void ChooseInteractionMode(const InteractionMode& mode, QAction* chosen, QAction* twin);
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -186,7 +186,3 @@ void TForm1::Lighter1Click() {
   BrushColor1->SetSelected(lighter);
   BrushShape1->SetBrushColor(lighter);
 }
-
-void TForm1::Grid1Click() {
-  ImageEnView1->SetDisplayGrid(Grid1->isChecked());
-}

@@ -262,7 +262,6 @@ void ConnectOthers(TForm1& f) {
   On(f, f.PenType1, &RadioGroup::Click, &TForm1::PenType1Click);
   On(f, f.Darker1, &QPushButton::clicked, &TForm1::Darker1Click);
   On(f, f.Lighter1, &QPushButton::clicked, &TForm1::Lighter1Click);
-  On(f, f.Grid1, &QCheckBox::toggled, &TForm1::Grid1Click);
 }
 }  // namespace
 

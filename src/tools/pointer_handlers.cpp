@@ -79,9 +79,10 @@ void TForm1::OncePerDrag(F&& step) {
 
 void TForm1::ImageEnView1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
   ImageView* v = ImageEnView1;
-  const int layer = v->LayersCurrent();
-  const int bx = v->ConvXScr2Bmp(layer, x);
-  const int by = v->ConvYScr2Bmp(layer, y);
+  // Both axes at once, so that a turned layer is drawn on where the pointer is.
+  const QPoint b = v->ConvScr2Bmp(v->LayersCurrent(), {x, y});
+  const int bx = b.x();
+  const int by = b.y();
   StartX = bx;
   StartY = by;
   mx = x;
@@ -101,8 +102,9 @@ void TForm1::ImageEnView1MouseMove(Qt::KeyboardModifiers, int x, int y) {
   mx = x;
   my = y;
   const int layer = v->LayersCurrent();
-  const int bx = v->ConvXScr2Bmp(layer, x);
-  const int by = v->ConvYScr2Bmp(layer, y);
+  const QPoint b = v->ConvScr2Bmp(layer, {x, y});
+  const int bx = b.x();
+  const int by = b.y();
   DeleteLayer1->setEnabled(layer != 0);
   DeleteLayer2->setEnabled(layer != 0);
   const Bitmap& bitmap = v->IEBitmap();
@@ -124,15 +126,16 @@ void TForm1::ImageEnView1MouseMove(Qt::KeyboardModifiers, int x, int y) {
   SaveAs1->setEnabled(ADocument.Modified);
   EnableLayerButtons();
   SetUndoEnabled(v->Proc().CanUndo());
-  LastX = v->XScr2Bmp(x, false);
-  LastY = v->YScr2Bmp(y, false);
+  // Through the current layer like the press point, so that a shape on a moved or turned
+  // layer ends where it was dragged.
+  LastX = bx;
+  LastY = by;
 }
 
 void TForm1::ImageEnView1MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
   ImageView* v = ImageEnView1;
-  const int ux = v->XScr2Bmp(x, false);
-  const int uy = v->YScr2Bmp(y, false);
+  const QPoint u = v->ConvScr2Bmp(v->LayersCurrent(), {x, y});
   const Tool* tool = ChosenTool();
-  if (v->MouseCapture() && tool && tool->release) tool->release(*this, *tool, ux, uy);
+  if (v->MouseCapture() && tool && tool->release) tool->release(*this, *tool, u.x(), u.y());
   v->Update();
 }

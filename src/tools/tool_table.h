@@ -4,8 +4,8 @@
 // release. The button set-up, the click handlers, the pointer handlers and the cursor choice
 // all read this table; adding a tool means adding a row and its action functions.
 //
-// Points handed to the actions are bitmap pixels of the current layer (the release gets the
-// background's mapping); they may lie outside the bitmap.
+// Points handed to the actions are bitmap pixels of the current layer, its turn included; they
+// may lie outside the bitmap.
 #include <QRect>
 #include <span>
 

@@ -2,8 +2,11 @@
 // and fit, and the view's own mouse interactions.
 #include <gtest/gtest.h>
 
+#include <QGestureEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPanGesture>
+#include <QPinchGesture>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -64,6 +67,22 @@ class ImageViewTest : public ::testing::Test {
     layer.Height = height;
     view_.Update();
     return layer;
+  }
+
+  // A layer whose every pixel has its own colour, opaque.
+  static Bitmap Patterned(int width, int height) {
+    Bitmap bitmap(width, height);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) bitmap.SetPixel(x, y, qRgb(x * 7 % 256, y * 5 % 256, 99));
+    }
+    return bitmap;
+  }
+
+  void Drag(const QPoint& from, const QPoint& to) {
+    QWidget* vp = view_.viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, from);
+    QTest::mouseMove(vp, to);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
   }
 
   QImage Shot() { return view_.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
@@ -310,6 +329,12 @@ TEST_F(ImageViewTest, FitShrinksALargeDocumentWithoutScrollBars) {
   EXPECT_LE(view_.XScr2Bmp(0), 3);
   EXPECT_GE(view_.XScr2Bmp(299), 996);
   EXPECT_LE(view_.XScr2Bmp(299), 999);
+  // While AutoShrink holds, a smaller view shrinks the zoom with it; a larger one does not grow it.
+  view_.AutoShrink = true;
+  view_.resize(150, 100);
+  EXPECT_DOUBLE_EQ(view_.Zoom(), 15.0);
+  view_.resize(300, 200);
+  EXPECT_DOUBLE_EQ(view_.Zoom(), 15.0);
 }
 
 TEST_F(ImageViewTest, MarksTheHighlightedPixelAndTheGridAtHighZoom) {
@@ -410,5 +435,255 @@ TEST_F(ImageViewTest, ForwardsProgressAndSetsCursorsAndItsName) {
   EXPECT_EQ(view_.viewport()->cursor().shape(), Qt::SizeAllCursor);
   EXPECT_EQ(view_.accessibleName(), "Image");
   EXPECT_TRUE(view_.viewport()->hasMouseTracking());
+}
+
+TEST_F(ImageViewTest, ShowsTurnedAndScaledLayersWhereTheTwoAxisConversionPicksThem) {
+  struct Case {
+    double rotate;
+    QSize display;
+    double zoom;
+    QSize bitmap = {12, 8};
+  };
+  const Case cases[] = {
+      {30, {24, 16}, 100},
+      {90, {24, 16}, 300},
+      {200, {40, 10}, 150},
+      {0, {24, 16}, 250},
+      {-45, {12, 32}, 60},
+      {0, {24, 16}, 30},                // zoomed out: the shown rows are read one by one
+      {0, {30, 20}, 100, {600, 40}},    // rows far wider than shown: single pixels
+      {15, {30, 20}, 100, {600, 400}},  // turned and far larger than shown
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rotate << " at " << c.zoom);
+    MakeDocument(60, 50, kWhite);
+    while (view_.LayersCount() > 1) view_.LayersRemove(1);
+    Layer& layer = AddLayer(Patterned(c.bitmap.width(), c.bitmap.height()), 15, 12,
+                            c.display.width(), c.display.height());
+    layer.Rotate = c.rotate;
+    view_.SetZoom(c.zoom);
+    view_.Update();
+    const QImage shot = Shot();
+    int covered = 0;
+    int wrong = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+      for (int x = 0; x < shot.width(); ++x) {
+        const QPoint b = view_.ConvScr2Bmp(1, {x, y});
+        const bool inside = layer.Image.Rect().contains(b);
+        covered += inside;
+        // The document and the view around it are white.
+        const QRgb expected = inside ? layer.Image.Pixel(b.x(), b.y()) : kWhite;
+        wrong += (shot.pixel(x, y) | 0xFF000000u) != (expected | 0xFF000000u);
+      }
+    }
+    const double zoomed = c.zoom / 100.0;
+    EXPECT_NEAR(covered, c.display.width() * c.display.height() * zoomed * zoomed,
+                0.1 * c.display.width() * c.display.height() * zoomed * zoomed);
+    // Pixel centres that fall exactly on a bitmap pixel's edge may go either way.
+    EXPECT_LE(wrong, covered / 200);
+  }
+}
+
+TEST_F(ImageViewTest, PicksLayersWhereTheyShowAndNotifiesOnlyTheUsersChoice) {
+  MakeDocument(100, 100, kWhite);
+  view_.SetCenter(false);
+  view_.Layers()[0].Locked = true;
+  // A 40 x 4 bar through (50, 50), turned upright.
+  Layer& bar = AddLayer(Bitmap(40, 4, kRed), 30, 48, 40, 4);
+  bar.Rotate = 90;
+  view_.SetLayersCurrent(0);
+  view_.Update();
+  QSignalSpy notified(&view_, &ImageView::LayerNotify);
+  view_.SetLayersCurrent(1);  // by code: no notice
+  view_.SetLayersCurrent(0);
+  EXPECT_EQ(notified.count(), 0);
+
+  view_.MouseInteractLayers = mlMoveLayers;
+  struct Probe {
+    QPoint client;
+    int current;
+  };
+  // Inside the upright bar but outside where it lay unturned, then the reverse: the background.
+  const Probe probes[] = {{{50, 35}, 1}, {{35, 50}, 0}, {{50, 62}, 1}};
+  for (const Probe& p : probes) {
+    notified.clear();
+    Drag(p.client, p.client);
+    EXPECT_EQ(view_.LayersCurrent(), p.current) << p.client.x() << "," << p.client.y();
+    ASSERT_EQ(notified.count(), 1);
+    EXPECT_EQ(notified[0][0].toInt(), p.current);
+  }
+  // The locked background is picked, but stays where it is.
+  Drag({5, 5}, {25, 15});
+  EXPECT_EQ(view_.LayersCurrent(), 0);
+  EXPECT_EQ(QPoint(view_.Layers()[0].PosX, view_.Layers()[0].PosY), QPoint(0, 0));
+  // A turned layer moves by the dragged distance, its turn kept.
+  Drag({50, 40}, {60, 30});
+  EXPECT_EQ(QPoint(bar.PosX, bar.PosY), QPoint(40, 38));
+  EXPECT_EQ(bar.Rotate, 90);
+  EXPECT_TRUE(view_.Doc().Modified);
+}
+
+TEST_F(ImageViewTest, GripsOfTheCurrentLayerResizeItAndLockedLayersKeepTheirPlace) {
+  MakeDocument(200, 150, kWhite);
+  view_.SetCenter(false);
+  view_.Grips.Fill = clInfoBk;
+  view_.Grips.Shape = view_.Grips.AlternateShape = GripShape::Ellipse;
+  view_.Grips.Size = 5;
+  Layer& layer = AddLayer(Bitmap(40, 20, kRed), 10, 10, 40, 20);
+  view_.SetLayersDrawBox(true);
+  view_.MouseInteractLayers = mlMoveLayers;
+  EXPECT_EQ(Shot().pixel(49, 29) | 0xFF000000u, kRed) << "no grips without resizing";
+  view_.MouseInteractLayers = mlMoveLayers | mlResizeLayers;
+  // The bottom-right grip is centred on the frame's corner, filled as the style says.
+  EXPECT_EQ(Shot().pixel(49, 29) | 0xFF000000u, 0xFFFFFFE1u);
+
+  struct Step {
+    QPoint from, to;
+    LayerPlace place;
+  };
+  const Step steps[] = {
+      {{50, 30}, {70, 40}, {10, 10, 60, 30}},  // bottom-right corner
+      {{10, 25}, {0, 30}, {0, 10, 70, 30}},    // left edge middle: across only
+      {{35, 11}, {35, 25}, {0, 24, 70, 16}},   // top edge middle
+      {{30, 30}, {40, 35}, {10, 29, 70, 16}},  // inside: a move
+  };
+  QSignalSpy notified(&view_, &ImageView::LayerNotify);
+  for (const Step& s : steps) {
+    Drag(s.from, s.to);
+    EXPECT_EQ(PlaceOf(layer), s.place) << s.from.x() << "," << s.from.y();
+  }
+  // Each resize told whose size changed (the move's press picked the layer once more).
+  ASSERT_EQ(notified.count(), 4);
+  for (const QList<QVariant>& n : notified) EXPECT_EQ(n[0].toInt(), 1);
+  layer.Locked = true;
+  view_.Update();
+  Drag({80, 45}, {120, 60});  // its bottom-right corner
+  Drag({40, 35}, {60, 45});
+  EXPECT_EQ(PlaceOf(layer), (LayerPlace{10, 29, 70, 16}));
+}
+
+TEST_F(ImageViewTest, TurnsTheCurrentLayerAboutItsCentreByTheDragsAngle) {
+  MakeDocument(200, 200, kWhite);
+  view_.SetCenter(false);
+  // Centred on the middle of pixel (80, 80), where the client pixels' centres lie.
+  Layer& layer = AddLayer(Bitmap(41, 41, kRed), 60, 60, 41, 41);
+  view_.MouseInteractLayers = mlRotateLayers;
+  Drag({130, 80}, {80, 30});  // from the right to above: a quarter turn anticlockwise
+  EXPECT_NEAR(layer.Rotate, 90, 0.5);
+  EXPECT_EQ(LayerCentre(layer), QPointF(80.5, 80.5));
+  EXPECT_EQ(ShownAt(Shot(), 80, 80), kRed);
+  Drag({80, 130}, {130, 80});  // from below to the right: another quarter anticlockwise
+  EXPECT_NEAR(layer.Rotate, 180, 0.5);
+  layer.Locked = true;
+  Drag({130, 80}, {80, 30});
+  EXPECT_NEAR(layer.Rotate, 180, 0.5);
+}
+
+TEST_F(ImageViewTest, TheSetWrittenLastTakesThePressAndAClaimedPointerStartsNothing) {
+  MakeDocument(200, 200, kWhite);
+  view_.SetCenter(false);
+  Layer& layer = AddLayer(Bitmap(200, 200, 0x00000000), 0, 0, 200, 200);
+  const auto position = [&] { return QPoint(layer.PosX, layer.PosY); };
+  view_.MouseInteractLayers = mlMoveLayers;
+  view_.MouseInteractGeneral = miSelect;  // chosen after: selects
+  Drag({10, 10}, {30, 20});
+  EXPECT_EQ(view_.Selection(), QRect(QPoint(10, 10), QPoint(30, 20)));
+  EXPECT_EQ(position(), QPoint(0, 0));
+  view_.MouseInteractLayers = mlMoveLayers;  // chosen again: moves
+  Drag({10, 10}, {30, 20});
+  EXPECT_EQ(position(), QPoint(20, 10));
+  view_.MouseInteractGeneral = 0;  // an empty set leaves the press to the other one
+  Drag({30, 20}, {40, 20});
+  EXPECT_EQ(position(), QPoint(30, 10));
+  bool claimed = true;
+  view_.PointerClaimed = [&] { return claimed; };
+  Drag({40, 20}, {90, 90});
+  EXPECT_EQ(position(), QPoint(30, 10));
+  claimed = false;
+  Drag({40, 20}, {50, 20});
+  EXPECT_EQ(position(), QPoint(40, 10));
+}
+
+TEST_F(ImageViewTest, TheSelectionOutlineMarchesAndRepaintsOnlyItself) {
+  MakeDocument(200, 150, kWhite);
+  view_.SetCenter(false);
+  const QImage plain = Shot();
+  view_.MouseInteractGeneral = miSelect;
+  Drag({20, 20}, {120, 90});
+  const QRect chosen = view_.Selection();
+  ASSERT_EQ(chosen, QRect(QPoint(20, 20), QPoint(120, 90)));
+  const QImage first = Shot();
+  // A click without a drag keeps the selection.
+  Drag({60, 60}, {60, 60});
+  EXPECT_EQ(view_.Selection(), chosen);
+  Flush();
+  PaintRecorder recorder(view_.viewport());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.paints >= 2; }, 3000));
+  const QRegion ring = QRegion(chosen.adjusted(-3, -3, 3, 3)) - chosen.adjusted(3, 3, -3, -3);
+  EXPECT_TRUE((recorder.painted - ring).isEmpty());
+  const QImage later = Shot();
+  EXPECT_NE(later.copy(chosen.adjusted(-1, -1, 1, 1)), first.copy(chosen.adjusted(-1, -1, 1, 1)));
+  EXPECT_EQ(later.copy(chosen.adjusted(2, 2, -2, -2)), first.copy(chosen.adjusted(2, 2, -2, -2)));
+  view_.Deselect();
+  EXPECT_EQ(Shot(), plain);
+}
+
+TEST_F(ImageViewTest, AScrolledViewShowsWhatAFreshCompositeShows) {
+  MakeDocument(900, 700, kWhite);
+  view_.SetBackgroundStyle(BackgroundStyle::Chessboard);
+  view_.SetChessboardSize(5);
+  view_.SetLayersDrawBox(true);
+  view_.SetDisplayGrid(true);
+  view_.SetZoom(400);
+  Layer& layer = AddLayer(Patterned(60, 40), 3, 4, 90, 60);
+  layer.Image.FillAlpha(128);
+  layer.Rotate = 20;
+  view_.Update();
+  Shot();
+  for (const QPoint& scroll : {QPoint(13, 7), QPoint(-5, 11), QPoint(0, -9), QPoint(250, 0)}) {
+    view_.horizontalScrollBar()->setValue(view_.horizontalScrollBar()->value() + scroll.x());
+    view_.verticalScrollBar()->setValue(view_.verticalScrollBar()->value() + scroll.y());
+    const QImage scrolled = Shot();
+    view_.SetChessboardSize(6);  // a full recomposite, then back
+    view_.SetChessboardSize(5);
+    EXPECT_EQ(scrolled, Shot()) << scroll.x() << "," << scroll.y();
+  }
+}
+
+TEST_F(ImageViewTest, GesturesFollowTheirSwitches) {
+  MakeDocument(1000, 1000);
+  Layer& layer = AddLayer(Bitmap(100, 100, kWhite), 0, 0, 100, 100);
+  QWidget* vp = view_.viewport();
+  const auto send = [&](QGesture* gesture) {
+    QGestureEvent event({gesture});
+    QCoreApplication::sendEvent(vp, &event);
+  };
+  QPinchGesture pinch;
+  pinch.setChangeFlags(QPinchGesture::ScaleFactorChanged | QPinchGesture::RotationAngleChanged);
+  pinch.setScaleFactor(2.0);
+  pinch.setLastRotationAngle(10);
+  pinch.setRotationAngle(40);  // 30 degrees clockwise
+  pinch.setCenterPoint(vp->mapToGlobal(QPointF(100, 100)));
+  QPanGesture pan;
+  pan.setLastOffset({0, 0});
+  pan.setOffset({-30, -20});
+
+  send(&pinch);
+  send(&pan);
+  EXPECT_EQ(view_.Zoom(), 100);
+  EXPECT_EQ(layer.Rotate, 0);
+  EXPECT_EQ(view_.horizontalScrollBar()->value(), 0);
+
+  view_.Gestures = ViewGestures{.Pan = true, .Zoom = true, .LayerRotate = true};
+  send(&pinch);
+  EXPECT_EQ(view_.Zoom(), 200);
+  EXPECT_EQ(view_.XScr2Bmp(100), 100);  // about the pinch's centre
+  EXPECT_DOUBLE_EQ(layer.Rotate, 330);
+  const int scrolled = view_.horizontalScrollBar()->value();
+  send(&pan);
+  EXPECT_EQ(view_.horizontalScrollBar()->value(), scrolled + 30);
+  layer.Locked = true;
+  send(&pinch);
+  EXPECT_DOUBLE_EQ(layer.Rotate, 330);
 }
 }  // namespace

@@ -19,3 +19,7 @@ QString FormatThousands(int value) {
 QString ZoomText(double zoom) {
   return FormatThousands(RoundHalfEven(zoom)) + "%";
 }
+
+QString ZoomLabel(double zoom) {
+  return "Zoom: " + ZoomText(zoom);
+}

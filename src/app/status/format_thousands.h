@@ -10,3 +10,5 @@ QString FormatThousands(int value, const QString& separator);
 // A zoom percentage as the window shows it: the nearest whole number, a half to even, grouped
 // by thousands, then "%".
 QString ZoomText(double zoom);
+// "Zoom: " and the zoom text, as the status bar and the zoom track bar's hint show it.
+QString ZoomLabel(double zoom);

@@ -83,7 +83,7 @@ void TForm1::UpdateStatusBar() {
   Layer1->setText(layer);
   bar->SetPanelText(kLayerPanel, layer);
   bar->SetPanelText(kColorsPanel, ColorDepthText(v->Params()));
-  bar->SetPanelText(kZoomPanel, "Zoom: " + ZoomText(v->Zoom()));
+  bar->SetPanelText(kZoomPanel, ZoomLabel(v->Zoom()));
   bar->SetPanelText(kAlphaChannelPanel, v->HasAlphaChannel() ? QStringLiteral("AlphaChannel")
                                                              : QStringLiteral("No AlphaChannel"));
   UpdateUndoPanels();

@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "app/status/format_thousands.h"
+#include "app/status/status_panels.h"
 #include "app/uMain.h"
+#include "platform/controls/status_bar.h"
 #include "platform/imageview/image_view.h"
 #include "platform/system/rounding.h"
 
@@ -23,6 +25,8 @@ void TForm1::ImageEnView1ViewChange(int) {
   const bool upperLayer = ImageEnView1->LayersCurrent() != 0;
   DeleteLayer1->setEnabled(upperLayer);
   DeleteLayer2->setEnabled(upperLayer);
+  // The zoom panel follows every zoom, also those that leave the track bar where it was.
+  StatusBar1->SetPanelText(kZoomPanel, ZoomLabel(ImageEnView1->Zoom()));
 }
 
 void TForm1::ImageEnView1Progress(int per) {

@@ -1,46 +1,36 @@
 #include "platform/imageview/image_view.h"
 
+#include <QGestureEvent>
 #include <QMetaObject>
-#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPicture>
+#include <QPolygonF>
 #include <QScrollBar>
-#include <QWheelEvent>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
+#include "platform/imageview/image_view_impl.h"
+#include "platform/imageview/layer_compositor.h"
+#include "platform/imageview/outline_painter.h"
 #include "platform/imageview/paint_bounds.h"
 #include "platform/system/cursors.h"
 
 namespace {
 // Room around a repainted area for what is drawn just outside pixels: layer frames, the
-// selection and the two rings of the highlighted pixel.
+// selection and the two rings of the highlighted pixel (grips may ask for more).
 constexpr int kDecorationMargin = 3;
-constexpr double kWheelZoomStep = 1.25;  // per notch
-
-// What places a layer on the screen: any change means a recomposite. Pixel changes, also
-// those that switch the alpha channel on, come through the bitmap's damage instead.
-struct Placement {
-  int posX = 0;
-  int posY = 0;
-  int width = 0;
-  int height = 0;
-  int bitmapWidth = 0;
-  int bitmapHeight = 0;
-  double rotate = 0.0;
-  bool visible = false;
-  bool visibleBox = false;
-  std::uint64_t id = 0;
-  bool operator==(const Placement&) const = default;
-};
+constexpr int kMarchingAntsMs = 120;
+constexpr int kAntsDash = 4;  // pixels of each dash and of each gap of the selection outline
 
 Placement PlacementOf(const Layer& l) {
-  return {l.PosX,           l.PosY,   l.Width,   l.Height,     l.Image.Width(),
-          l.Image.Height(), l.Rotate, l.Visible, l.VisibleBox, l.Id};
+  return {l.PosX,    l.PosY,       l.Width,  l.Height, l.Image.Width(), l.Image.Height(), l.Rotate,
+          l.Visible, l.VisibleBox, l.Locked, l.Id};
 }
 
 std::vector<Placement> PlacementsOf(const LayerStack& layers) {
@@ -50,57 +40,9 @@ std::vector<Placement> PlacementsOf(const LayerStack& layers) {
   return all;
 }
 
-// A layer's size in document pixels; a layer whose display size was never set shows its
-// bitmap unscaled.
-int DisplayWidth(const Layer& l) {
-  return l.Width > 0 ? l.Width : l.Image.Width();
-}
-int DisplayHeight(const Layer& l) {
-  return l.Height > 0 ? l.Height : l.Image.Height();
-}
-
-// The screen pixels whose centres lie inside an area given in fractional screen coordinates.
-QRect ScreenPixels(const QRectF& area) {
-  const int left = static_cast<int>(std::ceil(area.left() - 0.5));
-  const int top = static_cast<int>(std::ceil(area.top() - 0.5));
-  const int right = static_cast<int>(std::ceil(area.right() - 0.5));
-  const int bottom = static_cast<int>(std::ceil(area.bottom() - 0.5));
-  return QRect(left, top, std::max(1, right - left), std::max(1, bottom - top));
-}
-
-// For each screen position first..last along one axis, the bitmap pixel whose area holds
-// the position's centre, or -1 where the layer does not cover it. Sampling the screen keeps
-// a zoomed-out repaint from reading every bitmap pixel.
-std::vector<int> SampleMap(int first, int last, double origin, double scale, int layerPos,
-                           int displaySize, int bitmapSize) {
-  std::vector<int> map;
-  map.reserve(static_cast<std::size_t>(std::max(0, last - first + 1)));
-  const double toBitmap = static_cast<double>(bitmapSize) / displaySize;
-  for (int s = first; s <= last; ++s) {
-    const double offset = (s + 0.5 - origin) / scale - layerPos;
-    if (offset < 0 || offset >= displaySize) {
-      map.push_back(-1);
-      continue;
-    }
-    map.push_back(std::min(bitmapSize - 1, static_cast<int>(offset * toBitmap)));
-  }
-  return map;
-}
-
-// First and last covered entry of a SampleMap (both -1 when none is covered).
-std::pair<int, int> CoveredSpan(const std::vector<int>& map) {
-  const auto first = std::find_if(map.begin(), map.end(), [](int v) { return v >= 0; });
-  if (first == map.end()) return {-1, -1};
-  const auto last = std::find_if(map.rbegin(), map.rend(), [](int v) { return v >= 0; });
-  return {*first, *last};
-}
-
-// A non-premultiplied colour with weight alpha over an opaque one.
-QRgb Over(QRgb source, int alpha, QRgb below) {
-  if (alpha >= 255) return source | 0xFF000000u;
-  const auto mix = [alpha](int s, int d) { return (s * alpha + d * (255 - alpha) + 127) / 255; };
-  return qRgb(mix(qRed(source), qRed(below)), mix(qGreen(source), qGreen(below)),
-              mix(qBlue(source), qBlue(below)));
+int FloorDiv(int value, int divisor) {
+  const int q = value / divisor;
+  return (value % divisor != 0 && (value < 0) != (divisor < 0)) ? q - 1 : q;
 }
 
 // The second colour of the chessboard: grey beside very light backgrounds, else white.
@@ -108,37 +50,50 @@ QRgb ChessboardPartner(QRgb background) {
   return qGray(background) >= 224 ? qRgb(192, 192, 192) : qRgb(255, 255, 255);
 }
 
-// A one-pixel ring `distance` pixels outside the rectangle.
-void DrawRing(QPainter& painter, const QRect& inner, int distance, const QPen& pen) {
-  painter.setPen(pen);
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRect(inner.adjusted(-distance, -distance, distance - 1, distance - 1));
+// Layer frames show on any background: white under black dashes.
+constexpr Dashes kFrameDashes{4, 2, 0};
+constexpr QRgb kWhitePixel = 0xFFFFFFFF;
+constexpr QRgb kBlackPixel = 0xFF000000;
+
+bool AxisAligned(const QTransform& t) {
+  return t.type() <= QTransform::TxScale;
 }
 
-// A frame that shows on any background: white under black dashes.
-void DrawDashedRing(QPainter& painter, const QRect& inner) {
-  DrawRing(painter, inner, 1, QPen(Qt::white, 0));
-  DrawRing(painter, inner, 1, QPen(Qt::black, 0, Qt::DashLine));
+// Moves the image's content by (dx, dy) in place; what moves in from outside is left as it was.
+void ShiftImage(QImage& image, int dx, int dy) {
+  const int width = image.width();
+  const int height = image.height();
+  const int columns = width - std::abs(dx);
+  const int fromX = std::max(0, -dx);
+  const int toX = std::max(0, dx);
+  const auto copyRow = [&](int y) {
+    std::memmove(image.scanLine(y) + toX * 4, image.constScanLine(y - dy) + fromX * 4,
+                 static_cast<std::size_t>(columns) * 4);
+  };
+  if (dy > 0) {
+    for (int y = height - 1; y >= dy; --y) copyRow(y);
+  } else {
+    for (int y = 0; y < height + dy; ++y) copyRow(y);
+  }
+}
+
+// The strips a shift by (dx, dy) leaves to be drawn anew.
+QRegion ExposedByShift(const QRect& all, int dx, int dy) {
+  QRegion exposed;
+  if (dx > 0) exposed += QRect(0, 0, dx, all.height());
+  if (dx < 0) exposed += QRect(all.width() + dx, 0, -dx, all.height());
+  if (dy > 0) exposed += QRect(0, 0, all.width(), dy);
+  if (dy < 0) exposed += QRect(0, all.height() + dy, all.width(), -dy);
+  return exposed;
 }
 }  // namespace
 
-struct ImageView::Impl {
-  enum class Drag { None, Scroll, Select, MoveLayer };
-
-  QImage back;  // the composite of the visible area, in view client pixels
-  // What the back buffer was composed from; any difference means a full recomposite.
-  int current = -1;
-  std::vector<Placement> placements;
-  bool stale = true;
-  bool refreshing = false;
-  QRect overlay;  // where the overlay was drawn by the last paint
-
-  Drag drag = Drag::None;
-  QPoint dragStart;       // client position of the press
-  QPoint scrollStart;     // scroll bar values at the press
-  QPoint layerStart;      // PosX, PosY of the dragged layer at the press
-  QPoint selectionStart;  // document pixel of the press
-};
+InteractionSet& InteractionSet::operator=(unsigned flags) {
+  flags_ = flags;
+  write_order_ = ++view_.interaction_writes_;
+  view_.interactionWritten();
+  return *this;
+}
 
 ImageView::ImageView(Document& document, QWidget* parent)
     : QAbstractScrollArea(parent),
@@ -148,8 +103,12 @@ ImageView::ImageView(Document& document, QWidget* parent)
   setAccessibleName("Image");
   viewport()->setMouseTracking(true);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  viewport()->grabGesture(Qt::PanGesture);
+  viewport()->grabGesture(Qt::PinchGesture);
   Proc().OnProgress = [this](int percent) { emit Progress(percent); };
   Proc().OnFinishWork = [this] { emit FinishWork(); };
+  impl_->ants.setInterval(kMarchingAntsMs);
+  connect(&impl_->ants, &QTimer::timeout, this, [this] { advanceMarchingAnts(); });
 }
 
 ImageView::~ImageView() = default;
@@ -222,7 +181,7 @@ void ImageView::SetZoom(double percent) {
   emit ViewChange(0);
 }
 
-double ImageView::fittedZoom() const {
+double ImageView::FittedZoom() const {
   const QSize document = documentSize();
   if (document.isEmpty()) return zoom_;
   const QSize room = maximumViewportSize();
@@ -233,7 +192,7 @@ double ImageView::fittedZoom() const {
 void ImageView::Fit() {
   horizontalScrollBar()->setValue(0);
   verticalScrollBar()->setValue(0);
-  SetZoom(fittedZoom());
+  SetZoom(FittedZoom());
 }
 
 void ImageView::CenterImage() {
@@ -251,14 +210,46 @@ void ImageView::SetHighlightedPixel(const QPoint& bitmapPixel) {
 }
 
 void ImageView::Deselect() {
-  if (selection_.isEmpty()) return;
-  selection_ = QRect();
-  refreshAll();
+  setSelection(QRect());
+}
+
+// Only the old and the new outline are drawn anew.
+void ImageView::setSelection(const QRect& selection) {
+  if (selection == selection_) return;
+  const QRegion before = selectionOutline();
+  selection_ = selection;
+  if (selection_.isEmpty())
+    impl_->ants.stop();
+  else if (!impl_->ants.isActive())
+    impl_->ants.start();
+  if (needsFullRefresh()) {
+    viewport()->update();
+    return;
+  }
+  const QRegion changed = before + selectionOutline();
+  composeRegion(changed);
+  viewport()->update(changed);
+}
+
+void ImageView::advanceMarchingAnts() {
+  impl_->antsPhase = (impl_->antsPhase + 1) % (2 * kAntsDash);
+  if (needsFullRefresh()) {
+    viewport()->update();
+    return;
+  }
+  const QRegion outline = selectionOutline();
+  composeRegion(outline);
+  viewport()->update(outline);
 }
 
 void ImageView::SetViewCursor(int cursorNumber) {
   cursor_number_ = cursorNumber;
   viewport()->setCursor(CursorFor(cursorNumber));
+}
+
+void ImageView::interactionWritten() {
+  // The grips come and go with the layer interactions.
+  if (needsFullRefresh()) viewport()->update();
 }
 
 // ---- Geometry and coordinates -------------------------------------------------------------------
@@ -293,25 +284,50 @@ QPointF ImageView::documentPoint(const QPoint& client) const {
   return {(client.x() + 0.5 - o.x()) / z, (client.y() + 0.5 - o.y()) / z};
 }
 
-QRectF ImageView::documentToScreen(const QRectF& document) const {
+QTransform ImageView::documentToScreen() const {
   const QPoint o = origin();
   const double z = zoom_ / 100.0;
-  return {o.x() + document.x() * z, o.y() + document.y() * z, document.width() * z,
-          document.height() * z};
+  return QTransform(z, 0, 0, z, o.x(), o.y());
 }
 
-QRect ImageView::layerScreenRect(const Layer& layer, const QRect& bitmapArea) const {
-  const double sx = static_cast<double>(DisplayWidth(layer)) / std::max(1, layer.Image.Width());
-  const double sy = static_cast<double>(DisplayHeight(layer)) / std::max(1, layer.Image.Height());
-  const QRectF document(layer.PosX + bitmapArea.x() * sx, layer.PosY + bitmapArea.y() * sy,
-                        bitmapArea.width() * sx, bitmapArea.height() * sy);
-  return ScreenPixels(documentToScreen(document));
+QTransform ImageView::bitmapToScreen(const Layer& layer) const {
+  return layer.BitmapToDocument() * documentToScreen();
+}
+
+QRect ImageView::layerScreenRect(const Layer& layer, const QRectF& bitmapArea) const {
+  return ScreenPixels(bitmapToScreen(layer).mapRect(bitmapArea));
 }
 
 QRect ImageView::highlightScreenRect() const {
   const Layer& layer = layers_.Current();
   if (!layer.Image.Rect().contains(highlighted_)) return {};
-  return layerScreenRect(layer, QRect(highlighted_, QSize(1, 1)));
+  return layerScreenRect(layer, QRectF(QRect(highlighted_, QSize(1, 1))));
+}
+
+QRect ImageView::selectionScreenRect() const {
+  return ScreenPixels(documentToScreen().mapRect(QRectF(selection_)));
+}
+
+QRegion ImageView::selectionOutline() const {
+  if (selection_.isEmpty()) return {};
+  // The ring lies one pixel outside; one more pixel on each side for safety.
+  const QRect s = selectionScreenRect().adjusted(-2, -2, 2, 2);
+  QRegion outline;
+  outline += QRect(s.left(), s.top(), s.width(), 3);
+  outline += QRect(s.left(), s.bottom() - 2, s.width(), 3);
+  outline += QRect(s.left(), s.top(), 3, s.height());
+  outline += QRect(s.right() - 2, s.top(), 3, s.height());
+  return outline;
+}
+
+bool ImageView::gripsShown() const {
+  const Layer& layer = layers_.Current();
+  return (MouseInteractLayers & mlResizeLayers) && layers_draw_box_ && layer.VisibleBox &&
+         layer.Visible && !layer.Locked;
+}
+
+int ImageView::decorationMargin() const {
+  return gripsShown() ? std::max(kDecorationMargin, Grips.Size / 2 + 2) : kDecorationMargin;
 }
 
 int ImageView::XScr2Bmp(int x, bool currentLayer) const {
@@ -332,6 +348,11 @@ int ImageView::ConvYScr2Bmp(int layer, int y) const {
   return layers_[layer].ConvYLayer2Bmp(documentPoint({0, y}).y());
 }
 
+QPoint ImageView::ConvScr2Bmp(int layer, const QPoint& client) const {
+  const QPointF bitmap = layers_[layer].DocumentToBitmap(documentPoint(client));
+  return {static_cast<int>(std::floor(bitmap.x())), static_cast<int>(std::floor(bitmap.y()))};
+}
+
 int ImageView::XBmp2Scr(int x) const {
   return static_cast<int>(std::ceil(origin().x() + x * zoom_ / 100.0 - 0.5));
 }
@@ -344,11 +365,16 @@ int ImageView::YBmp2Scr(int y) const {
 
 bool ImageView::needsFullRefresh() const {
   return impl_->stale || impl_->back.size() != viewport()->size() ||
-         impl_->current != LayersCurrent() || impl_->placements != PlacementsOf(layers_);
+         impl_->current != LayersCurrent() || impl_->grips != gripsShown() ||
+         !(impl_->gripStyle == Grips) || impl_->placements != PlacementsOf(layers_);
+}
+
+void ImageView::shrinkToFit() {
+  if (AutoShrink && FittedZoom() < zoom_) SetZoom(FittedZoom());
 }
 
 void ImageView::Update() {
-  if (AutoShrink && fittedZoom() < zoom_) SetZoom(fittedZoom());
+  shrinkToFit();
   if (needsFullRefresh()) {
     refreshAll();
     return;
@@ -356,11 +382,13 @@ void ImageView::Update() {
   for (int i = 0; i < layers_.LayersCount(); ++i) {
     Layer& layer = layers_[i];
     const QRect damage = layer.Image.TakeDamage();
-    if (!damage.isEmpty()) repaintScreenRect(layerScreenRect(layer, damage));
+    if (!damage.isEmpty()) repaintScreenRect(layerScreenRect(layer, QRectF(damage)));
   }
   if (!impl_->overlay.isEmpty()) viewport()->update(impl_->overlay);
 }
 
+// The back buffer is composed at the next paint, so that several changes in a row (a zoom and
+// the scroll that keeps the point under the pointer) cost one composite.
 void ImageView::refreshAll() {
   // A scroll or resize raised while the scroll bars are laid out is covered by this call.
   if (impl_->refreshing) return;
@@ -371,7 +399,7 @@ void ImageView::refreshAll() {
     layoutScrollBars();
     if (viewport()->size() == before) break;
   }
-  composeAll();
+  impl_->stale = true;
   impl_->refreshing = false;
   viewport()->update();
 }
@@ -394,17 +422,22 @@ void ImageView::composeAll() {
   for (int i = 0; i < layers_.LayersCount(); ++i) layers_[i].Image.TakeDamage();
   impl_->current = LayersCurrent();
   impl_->placements = PlacementsOf(layers_);
+  impl_->grips = gripsShown();
+  impl_->gripStyle = Grips;
   impl_->stale = false;
   composeRect(impl_->back.rect());
 }
 
 void ImageView::repaintScreenRect(const QRect& area) {
-  const QRect grown =
-      area.adjusted(-kDecorationMargin, -kDecorationMargin, kDecorationMargin, kDecorationMargin);
-  const QRect visible = grown & impl_->back.rect();
+  const int m = decorationMargin();
+  const QRect visible = area.adjusted(-m, -m, m, m) & impl_->back.rect();
   if (visible.isEmpty()) return;
   composeRect(visible);
   viewport()->update(visible);
+}
+
+void ImageView::composeRegion(const QRegion& region) {
+  for (const QRect& r : region) composeRect(r);
 }
 
 void ImageView::composeRect(const QRect& area) {
@@ -412,89 +445,113 @@ void ImageView::composeRect(const QRect& area) {
   if (visible.isEmpty()) return;
   fillBackground(visible);
   for (int i = 0; i < layers_.LayersCount(); ++i) {
-    if (layers_[i].Visible) composeLayer(layers_[i], visible);
+    const Layer& layer = layers_[i];
+    if (layer.Visible)
+      CompositeLayer(impl_->back, visible, layer, bitmapToScreen(layer), enable_alpha_);
   }
   drawDecorations(visible);
 }
 
+// The chessboard is anchored to the document, so that it scrolls with the image.
 void ImageView::fillBackground(const QRect& area) {
   const QRgb solid = ColorToQRgb(background_);
   const QRgb partner = ChessboardPartner(solid);
   const bool chessboard = background_style_ == BackgroundStyle::Chessboard;
   const int square = chessboard_size_;
+  const QPoint o = origin();
   for (int y = area.top(); y <= area.bottom(); ++y) {
     QRgb* line = reinterpret_cast<QRgb*>(impl_->back.scanLine(y));
-    const int rowParity = (y / square) & 1;
-    for (int x = area.left(); x <= area.right(); ++x) {
-      const bool odd = chessboard && (((x / square) & 1) != rowParity);
-      line[x] = odd ? partner : solid;
+    if (!chessboard) {
+      std::fill(line + area.left(), line + area.right() + 1, solid);
+      continue;
     }
-  }
-}
-
-void ImageView::composeLayer(const Layer& layer, const QRect& area) {
-  const Bitmap& bitmap = layer.Image;
-  if (bitmap.IsEmpty() || DisplayWidth(layer) <= 0 || DisplayHeight(layer) <= 0) return;
-  const QPoint o = origin();
-  const double z = zoom_ / 100.0;
-  const std::vector<int> columns = SampleMap(area.left(), area.right(), o.x(), z, layer.PosX,
-                                             DisplayWidth(layer), bitmap.Width());
-  const std::vector<int> rows = SampleMap(area.top(), area.bottom(), o.y(), z, layer.PosY,
-                                          DisplayHeight(layer), bitmap.Height());
-  const auto [x0, x1] = CoveredSpan(columns);
-  const auto [y0, y1] = CoveredSpan(rows);
-  if (x0 < 0 || y0 < 0) return;
-
-  // Read the covered bitmap area at once unless that is much more than the screen shows
-  // (zoomed out): then sample single pixels.
-  const QRect source(QPoint(x0, y0), QPoint(x1, y1));
-  const long long sourcePixels = 1LL * source.width() * source.height();
-  const long long screenPixels = 1LL * area.width() * area.height();
-  const QImage region = sourcePixels <= 4 * screenPixels ? bitmap.ReadRegion(source) : QImage();
-
-  for (std::size_t j = 0; j < rows.size(); ++j) {
-    const int by = rows[j];
-    if (by < 0) continue;
-    QRgb* line = reinterpret_cast<QRgb*>(impl_->back.scanLine(area.top() + static_cast<int>(j)));
-    const QRgb* sourceLine =
-        region.isNull() ? nullptr : reinterpret_cast<const QRgb*>(region.constScanLine(by - y0));
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      const int bx = columns[i];
-      if (bx < 0) continue;
-      const QRgb pixel = sourceLine ? sourceLine[bx - x0] : bitmap.Pixel(bx, by);
-      const int alpha = enable_alpha_ ? qAlpha(pixel) : 255;
-      if (alpha == 0) continue;
-      QRgb& target = line[area.left() + static_cast<int>(i)];
-      target = Over(pixel, alpha, target);
+    const int rowParity = FloorDiv(y - o.y(), square) & 1;
+    for (int x = area.left(); x <= area.right();) {
+      const int cell = FloorDiv(x - o.x(), square);
+      const int end = std::min(area.right() + 1, o.x() + (cell + 1) * square);
+      std::fill(line + x, line + end, (cell & 1) != rowParity ? partner : solid);
+      x = end;
     }
   }
 }
 
 void ImageView::drawDecorations(const QRect& area) {
-  const QRect highlight = highlightScreenRect();
-  const bool frames = layers_draw_box_;
-  if (!grid_ && !frames && selection_.isEmpty() && highlight.isEmpty()) return;
+  const bool highlight = layers_.Current().Image.Rect().contains(highlighted_);
+  const bool grips = gripsShown();
+  if (!grid_ && !layers_draw_box_ && selection_.isEmpty() && !highlight && !grips) return;
   QPainter painter(&impl_->back);
   painter.setClipRect(area);
+  OutlinePainter outline(impl_->back, area);
   drawGrid(painter, area);
-  for (int i = 0; frames && i < layers_.LayersCount(); ++i) {
+  for (int i = 0; layers_draw_box_ && i < layers_.LayersCount(); ++i) {
     const Layer& layer = layers_[i];
-    if (layer.Visible && layer.VisibleBox)
-      DrawDashedRing(painter, layerScreenRect(layer, layer.Image.Rect()));
+    if (layer.Visible && layer.VisibleBox) drawFrame(outline, layer);
   }
-  if (!selection_.isEmpty())
-    DrawDashedRing(painter, ScreenPixels(documentToScreen(QRectF(selection_))));
-  if (!highlight.isEmpty()) {
-    DrawRing(painter, highlight, 1, QPen(Qt::black, 0));
-    DrawRing(painter, highlight, 2, QPen(Qt::white, 0));
+  if (grips) drawGrips(painter, layers_.Current());
+  drawSelection(outline);
+  drawHighlight(outline);
+}
+
+void ImageView::drawFrame(OutlinePainter& outline, const Layer& layer) const {
+  const QTransform t = bitmapToScreen(layer);
+  const QRectF bitmap(layer.Image.Rect());
+  if (AxisAligned(t)) {
+    const QRect inner = ScreenPixels(t.mapRect(bitmap));
+    outline.Ring(inner, 1, kWhitePixel);
+    outline.Ring(inner, 1, kBlackPixel, kFrameDashes);
+    return;
   }
+  const QPolygonF corners = t.map(QPolygonF(bitmap));
+  outline.Polygon(corners, kWhitePixel);
+  outline.Polygon(corners, kBlackPixel, kFrameDashes);
+}
+
+void ImageView::drawGrips(QPainter& painter, const Layer& layer) const {
+  const QTransform toScreen = documentToScreen();
+  painter.setPen(QPen(QColor::fromRgb(ColorToQRgb(Grips.Border)), 0));
+  painter.setBrush(QBrush(QColor::fromRgb(ColorToQRgb(Grips.Fill)), Grips.Brush));
+  const int size = std::max(1, Grips.Size);
+  for (const LayerGrip& grip : GripsOf(layer)) {
+    const QPointF centre = toScreen.map(grip.document);
+    const QRect box(static_cast<int>(std::lround(centre.x() - size / 2.0)),
+                    static_cast<int>(std::lround(centre.y() - size / 2.0)), size - 1, size - 1);
+    const GripShape shape = IsCornerGrip(grip) ? Grips.Shape : Grips.AlternateShape;
+    if (shape == GripShape::Ellipse)
+      painter.drawEllipse(box);
+    else
+      painter.drawRect(box);
+  }
+}
+
+void ImageView::drawSelection(OutlinePainter& outline) const {
+  if (selection_.isEmpty()) return;
+  const QRect inner = selectionScreenRect();
+  outline.Ring(inner, 1, kWhitePixel);
+  outline.Ring(inner, 1, kBlackPixel, Dashes{kAntsDash, kAntsDash, double(impl_->antsPhase)});
+}
+
+void ImageView::drawHighlight(OutlinePainter& outline) const {
+  const Layer& layer = layers_.Current();
+  if (!layer.Image.Rect().contains(highlighted_)) return;
+  const QTransform t = bitmapToScreen(layer);
+  const QRectF pixel(QRect(highlighted_, QSize(1, 1)));
+  if (AxisAligned(t)) {
+    const QRect inner = ScreenPixels(t.mapRect(pixel));
+    outline.Ring(inner, 1, kBlackPixel);
+    outline.Ring(inner, 2, kWhitePixel);
+    return;
+  }
+  // One screen pixel in bitmap pixels, to set the white ring just outside the black one.
+  const double grow = 1.0 / std::max(1e-9, std::hypot(t.m11(), t.m12()));
+  outline.Polygon(t.map(QPolygonF(pixel)), kBlackPixel);
+  outline.Polygon(t.map(QPolygonF(pixel.adjusted(-grow, -grow, grow, grow))), kWhitePixel);
 }
 
 void ImageView::drawGrid(QPainter& painter, const QRect& area) const {
   if (!grid_ || zoom_ < kGridMinZoom) return;
   const QSize document = documentSize();
   const QRect onScreen =
-      ScreenPixels(documentToScreen(QRectF(QPointF(0, 0), QSizeF(document)))) & area;
+      ScreenPixels(documentToScreen().mapRect(QRectF(QPointF(0, 0), QSizeF(document)))) & area;
   if (onScreen.isEmpty()) return;
   painter.setPen(QPen(QColor(128, 128, 128), 0));
   for (int x = std::max(0, XScr2Bmp(onScreen.left())); x <= XScr2Bmp(onScreen.right()); ++x)
@@ -532,122 +589,27 @@ void ImageView::paintOverlay(QPainter& painter, const QRegion& region) {
 }
 
 void ImageView::resizeEvent(QResizeEvent*) {
+  shrinkToFit();
   refreshAll();
 }
 
-void ImageView::scrollContentsBy(int, int) {
-  refreshAll();
-}
-
-// ---- Mouse
-// ----------------------------------------------------------------------------------------
-
-void ImageView::mousePressEvent(QMouseEvent* event) {
-  const QPoint pos = event->position().toPoint();
-  if (event->button() == Qt::LeftButton) {
-    capture_ = true;
-    beginInteraction(pos);
-  }
-  emit MouseDown(event->button(), event->modifiers(), pos.x(), pos.y());
-}
-
-void ImageView::mouseMoveEvent(QMouseEvent* event) {
-  const QPoint pos = event->position().toPoint();
-  // A release that went elsewhere (to an error box or a menu opened during the drag) must not
-  // leave the view drawing on plain moves.
-  if (capture_ && !(event->buttons() & Qt::LeftButton)) releaseCapture();
-  if (capture_) continueInteraction(pos);
-  emit MouseMove(event->modifiers(), pos.x(), pos.y());
-}
-
-void ImageView::mouseReleaseEvent(QMouseEvent* event) {
-  const QPoint pos = event->position().toPoint();
-  if (event->button() == Qt::LeftButton) releaseCapture();
-  emit MouseUp(event->button(), event->modifiers(), pos.x(), pos.y());
-}
-
-void ImageView::releaseCapture() {
-  capture_ = false;
-  impl_->drag = Impl::Drag::None;
-}
-
-void ImageView::wheelEvent(QWheelEvent* event) {
-  if (!(MouseInteractGeneral & miZoom)) {
-    QAbstractScrollArea::wheelEvent(event);
+// A scroll moves what the back buffer holds and composes only the strips that come into view.
+void ImageView::scrollContentsBy(int dx, int dy) {
+  if (impl_->refreshing) return;
+  const QRect all = impl_->back.rect();
+  if (needsFullRefresh() || std::abs(dx) >= all.width() || std::abs(dy) >= all.height()) {
+    refreshAll();
     return;
   }
-  const double notches = event->angleDelta().y() / 120.0;
-  if (notches != 0)
-    zoomAround(event->position().toPoint(), zoom_ * std::pow(kWheelZoomStep, notches));
-  event->accept();
+  ShiftImage(impl_->back, dx, dy);
+  composeRegion(ExposedByShift(all, dx, dy));
+  viewport()->update();
 }
 
-// Keeps the document point under the pointer in place.
-void ImageView::zoomAround(const QPoint& client, double percent) {
-  const QPointF anchor = documentPoint(client);
-  SetZoom(percent);
-  const double z = zoom_ / 100.0;
-  horizontalScrollBar()->setValue(static_cast<int>(std::lround(anchor.x() * z - client.x())));
-  verticalScrollBar()->setValue(static_cast<int>(std::lround(anchor.y() * z - client.y())));
-}
-
-int ImageView::selectableLayerAt(const QPointF& document) const {
-  for (int i = layers_.LayersCount() - 1; i >= 0; --i) {
-    const Layer& l = layers_[i];
-    const QRectF area(l.PosX, l.PosY, DisplayWidth(l), DisplayHeight(l));
-    if (l.Visible && l.Selectable && !l.Locked && area.contains(document)) return i;
+bool ImageView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::Gesture) {
+    gestureEvent(static_cast<QGestureEvent*>(event));
+    return true;
   }
-  return -1;
-}
-
-void ImageView::beginInteraction(const QPoint& client) {
-  impl_->drag = Impl::Drag::None;
-  impl_->dragStart = client;
-  const QPointF document = documentPoint(client);
-  const bool moveLayers =
-      (MouseInteractLayers & mlMoveLayers) || (MouseInteractGeneral & miMoveLayers);
-  const int layer = moveLayers ? selectableLayerAt(document) : -1;
-  if (layer >= 0) {
-    SetLayersCurrent(layer);
-    impl_->layerStart = {layers_[layer].PosX, layers_[layer].PosY};
-    impl_->drag = Impl::Drag::MoveLayer;
-  } else if (MouseInteractGeneral & miSelect) {
-    impl_->selectionStart = {static_cast<int>(std::floor(document.x())),
-                             static_cast<int>(std::floor(document.y()))};
-    impl_->drag = Impl::Drag::Select;
-  } else if (MouseInteractGeneral & miScroll) {
-    impl_->scrollStart = {horizontalScrollBar()->value(), verticalScrollBar()->value()};
-    impl_->drag = Impl::Drag::Scroll;
-  }
-}
-
-void ImageView::continueInteraction(const QPoint& client) {
-  const QPoint moved = client - impl_->dragStart;
-  switch (impl_->drag) {
-    case Impl::Drag::None:
-      return;
-    case Impl::Drag::Scroll:
-      horizontalScrollBar()->setValue(impl_->scrollStart.x() - moved.x());
-      verticalScrollBar()->setValue(impl_->scrollStart.y() - moved.y());
-      return;
-    case Impl::Drag::Select: {
-      const QPointF document = documentPoint(client);
-      const QPoint end(static_cast<int>(std::floor(document.x())),
-                       static_cast<int>(std::floor(document.y())));
-      const QPoint& start = impl_->selectionStart;
-      const QRect chosen(QPoint(std::min(start.x(), end.x()), std::min(start.y(), end.y())),
-                         QPoint(std::max(start.x(), end.x()), std::max(start.y(), end.y())));
-      selection_ = chosen & QRect(QPoint(), documentSize());
-      refreshAll();
-      return;
-    }
-    case Impl::Drag::MoveLayer: {
-      const double z = zoom_ / 100.0;
-      Layer& layer = layers_.Current();
-      layer.PosX = impl_->layerStart.x() + static_cast<int>(std::lround(moved.x() / z));
-      layer.PosY = impl_->layerStart.y() + static_cast<int>(std::lround(moved.y() / z));
-      Update();
-      return;
-    }
-  }
+  return QAbstractScrollArea::viewportEvent(event);
 }

@@ -1,47 +1,93 @@
 #pragma once
 // The image view: shows a document's layers bottom to top with alpha over a solid or chessboard
-// background, at any zoom, with scroll bars, centring, layer frames, the highlighted pixel and
-// a back-buffer paint event in which the application draws its overlay after the layers.
+// background, each placed, scaled and turned as its Layer geometry says, at any zoom, with
+// scroll bars, centring, layer frames and the current layer's grips, the pixel grid, the
+// highlighted pixel, the selection with its moving outline, and a back-buffer paint event in
+// which the application draws its overlay after the layers. It runs its own mouse
+// interactions (scrolling, zooming, choosing a rectangle, picking, moving, resizing and turning
+// layers) and the touch gestures.
 //
 // Coordinate spaces: view client pixels (of the viewport widget, (0,0) top left), document
 // pixels (the background layer's bitmap, in which layers are placed) and each layer's own
 // bitmap pixels. Repaints are proportional to what changed: the view keeps a back buffer of
-// the visible area only and recomposites the screen rectangles of the bitmaps' damage.
+// the visible area only, recomposites the screen rectangles of the bitmaps' damage, and on a
+// scroll moves the buffer and composes only what comes into view.
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <cstdint>
+#include <functional>
 #include <memory>
 
+#include "platform/imageview/layer_grips.h"
 #include "platform/imaging/color.h"
 #include "platform/imaging/document.h"
 
+class QGestureEvent;
 class QPainter;
+class ImageView;
+class OutlinePainter;
 
 enum class BackgroundStyle { Solid, Chessboard };
 
-// The view's own mouse interactions (the set MouseInteractGeneral).
+// The view's own mouse interactions (the set MouseInteractGeneral): the wheel zooms about the
+// pointer, a drag scrolls, a drag chooses a rectangle.
 enum MouseInteractFlag : unsigned {
   miZoom = 1u << 0,
   miScroll = 1u << 1,
   miSelect = 1u << 2,
-  miMoveLayers = 1u << 3,
-  miResizeLayers = 1u << 4,
-  miRotateLayers = 1u << 5,
 };
 
 // The view's layer interactions (the set MouseInteractLayers), kept apart from the general
-// set so that choosing a general mode leaves them as they were.
+// set so that choosing a general mode leaves them as they were: a press picks the layer under
+// the pointer and a drag moves it; the current layer's grips resize it; a drag turns the
+// current layer about its centre.
 enum MouseInteractLayerFlag : unsigned {
   mlMoveLayers = 1u << 0,
   mlResizeLayers = 1u << 1,
   mlRotateLayers = 1u << 2,
 };
 
+// One of the two interaction sets of a view. It reads and is written as a plain set of flags;
+// the view learns of every write, so that it shows the frames and grips that go with the
+// layer interactions, and so that it knows which of its two sets was written last.
+class InteractionSet {
+ public:
+  explicit InteractionSet(ImageView& view) : view_(view) {}
+  InteractionSet& operator=(unsigned flags);
+  InteractionSet& operator=(const InteractionSet& other) { return *this = other.flags_; }
+  operator unsigned() const { return flags_; }
+  // Increases with every write to any set of the view.
+  std::uint64_t WriteOrder() const { return write_order_; }
+
+ private:
+  ImageView& view_;
+  unsigned flags_ = 0;
+  std::uint64_t write_order_ = 0;
+};
+
+// The touch gestures the view follows: two-finger pan scrolls, a pinch zooms about its centre,
+// turning the fingers turns the current layer.
 struct ViewGestures {
   bool Pan = false;
   bool Zoom = false;
   bool LayerRotate = false;
+};
+
+enum class GripShape { Square, Ellipse };
+
+// How the grips of the current layer's frame look. Shape is that of the corner grips,
+// AlternateShape that of the grips in the middle of the edges. Size is the side (or diameter)
+// in screen pixels.
+struct LayerGripStyle {
+  TColor Border = clBlack;
+  TColor Fill = clWhite;
+  Qt::BrushStyle Brush = Qt::SolidPattern;
+  int Size = 7;
+  GripShape Shape = GripShape::Square;
+  GripShape AlternateShape = GripShape::Square;
+  bool operator==(const LayerGripStyle&) const = default;
 };
 
 class ImageView : public QAbstractScrollArea {
@@ -84,18 +130,22 @@ class ImageView : public QAbstractScrollArea {
   bool HasAlphaChannel() const;
 
   double Zoom() const { return zoom_; }
-  // Accepts 0 < percent (at most kMaxZoom); raises ViewChange on an effective change only.
+  // Accepts 0 < percent (at most kMaxZoom); raises ViewChange on an effective change only,
+  // before it returns.
   void SetZoom(double percent);
   static constexpr double kMaxZoom = 100000.0;
-  void Fit();          // zoom so that the whole document fits, smaller documents enlarged
+  void Fit();  // zoom so that the whole document fits, smaller documents enlarged
+  // The zoom at which the whole document fits the view without scroll bars.
+  double FittedZoom() const;
   void CenterImage();  // scroll so that the middle of the document is in the middle
   // Whether a document smaller than the viewport is centred in it (else it sits top left).
   bool Center() const { return center_; }
   void SetCenter(bool on);
-  // While true, every Update zooms a document that does not fit down until it fits.
+  // While true, every Update and every resize zooms a document that does not fit down until
+  // it fits.
   bool AutoShrink = false;
-  // Lines between document pixels, drawn once the zoom makes a pixel kGridMinZoom / 100
-  // screen pixels wide.
+  // Lines between document pixels, drawn only while the zoom makes a pixel at least
+  // kGridMinZoom / 100 screen pixels wide.
   void SetDisplayGrid(bool on);
   bool DisplayGrid() const { return grid_; }
   static constexpr double kGridMinZoom = 400.0;
@@ -113,9 +163,13 @@ class ImageView : public QAbstractScrollArea {
   // true, else of the background's mapping (document pixels). May lie outside the bitmap.
   int XScr2Bmp(int x, bool currentLayer = false) const;
   int YScr2Bmp(int y, bool currentLayer = false) const;
-  // The same conversion for the layer at index layer.
+  // The same conversion for the layer at index layer, one axis at a time: they ignore the
+  // layer's turn.
   int ConvXScr2Bmp(int layer, int x) const;
   int ConvYScr2Bmp(int layer, int y) const;
+  // Both axes at once through the layer's whole placement, its turn included: the bitmap pixel
+  // shown under the client pixel. May lie outside the bitmap.
+  QPoint ConvScr2Bmp(int layer, const QPoint& client) const;
   int XBmp2Scr(int x) const;  // document pixel to view client coordinate
   int YBmp2Scr(int y) const;
 
@@ -124,10 +178,19 @@ class ImageView : public QAbstractScrollArea {
   bool MouseCapture() const { return capture_; }
 
   // ---- Interaction --------------------------------------------------------------------------
-  unsigned MouseInteractGeneral = 0;
-  unsigned MouseInteractLayers = 0;
+  // A press starts at most one interaction. Of the two sets, the one written last is asked
+  // first, and the other one only when the first has nothing to do there (no layer under the
+  // pointer, no grip, an empty set). Layers that are locked are picked but never moved,
+  // resized or turned.
+  InteractionSet MouseInteractGeneral{*this};
+  InteractionSet MouseInteractLayers{*this};
   ViewGestures Gestures;
+  LayerGripStyle Grips;  // takes effect at the next Update
+  // While this answers true (the application's own tool has the pointer), a press starts none
+  // of the view's interactions.
+  std::function<bool()> PointerClaimed;
   // The rectangle chosen with miSelect, in document pixels; empty when nothing is selected.
+  // Its outline is animated while it is shown.
   QRect Selection() const { return selection_; }
   void Deselect();
   // A cursor of the cursor table (see platform/system/cursors.h) or a Qt::CursorShape value.
@@ -139,8 +202,8 @@ class ImageView : public QAbstractScrollArea {
   void MouseMove(Qt::KeyboardModifiers shift, int x, int y);
   void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
   void ViewChange(int change);
-  // Raised when the user makes a layer current with the mouse (Layers mode), with its index;
-  // never for changes made by code.
+  // Raised with the layer's index when the user makes a layer current with the mouse (Layers
+  // mode), and at every step of resizing it by its grips; never for changes made by code.
   void LayerNotify(int layer);
   void Progress(int percent);
   void FinishWork();
@@ -150,6 +213,7 @@ class ImageView : public QAbstractScrollArea {
   void DrawBackBuffer(QPainter& painter);
 
  protected:
+  bool viewportEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
@@ -159,38 +223,61 @@ class ImageView : public QAbstractScrollArea {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
-  void releaseCapture();
+  friend class InteractionSet;
   struct Impl;
 
   QSize documentSize() const;  // the background's bitmap
   QSize scaledSize() const;    // the document on screen
   QPoint origin() const;       // view client position of document pixel (0, 0)
   QPointF documentPoint(const QPoint& client) const;  // of the client pixel's centre
-  QRectF documentToScreen(const QRectF& document) const;
-  QRect layerScreenRect(const Layer& layer, const QRect& bitmapArea) const;
+  QTransform documentToScreen() const;
+  QTransform bitmapToScreen(const Layer& layer) const;
+  QRect layerScreenRect(const Layer& layer, const QRectF& bitmapArea) const;
   QRect highlightScreenRect() const;
-  double fittedZoom() const;
+  QRect selectionScreenRect() const;
+  QRegion selectionOutline() const;  // the screen area of the animated outline
+  bool gripsShown() const;           // of the current layer
+  int decorationMargin() const;
 
   bool needsFullRefresh() const;
   void refreshAll();
   void layoutScrollBars();
   void composeAll();
   void composeRect(const QRect& area);
+  void composeRegion(const QRegion& region);
   void fillBackground(const QRect& area);
-  void composeLayer(const Layer& layer, const QRect& area);
   void drawDecorations(const QRect& area);
   void drawGrid(QPainter& painter, const QRect& area) const;
+  void drawFrame(OutlinePainter& outline, const Layer& layer) const;
+  void drawGrips(QPainter& painter, const Layer& layer) const;
+  void drawHighlight(OutlinePainter& outline) const;
+  void drawSelection(OutlinePainter& outline) const;
   void repaintScreenRect(const QRect& area);
   void paintOverlay(QPainter& painter, const QRegion& region);
   template <class T>
   void setDisplayOption(T& option, T value);
+  void interactionWritten();
+  void shrinkToFit();  // when AutoShrink asks for it
+  void setSelection(const QRect& selection);
+  void advanceMarchingAnts();
 
-  void zoomAround(const QPoint& client, double percent);
+  // Interactions (image_view_interaction.cpp).
+  void releaseCapture();
+  void zoomAround(const QPointF& client, double percent);
+  void scrollBy(const QPointF& delta);
+  void turnCurrentLayer(double degrees);
   void beginInteraction(const QPoint& client);
+  bool beginLayerInteraction(const QPoint& client);
+  bool beginGeneralInteraction(const QPoint& client);
   void continueInteraction(const QPoint& client);
+  bool changeCurrentLayer(const LayerPlace& place);  // false when it was there already
   int selectableLayerAt(const QPointF& document) const;
+  int gripAt(const QPoint& client) const;  // index into GripsOf, or -1
+  void showHoverCursor(const QPoint& client);
+  void gestureEvent(QGestureEvent* event);
 
   std::unique_ptr<Impl> impl_;
+  std::uint64_t interaction_writes_ = 0;
   Document& document_;
   LayerStack& layers_;
   TColor background_ = clBtnFace;

@@ -1,0 +1,58 @@
+#pragma once
+// The image view's private state, shared by its composition (image_view.cpp) and its mouse
+// and gesture interactions (image_view_interaction.cpp).
+#include <QImage>
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
+#include <QTimer>
+#include <cstdint>
+#include <vector>
+
+#include "platform/imageview/image_view.h"
+
+// What places a layer on the screen: any change means a recomposite. Pixel changes, also
+// those that switch the alpha channel on, come through the bitmap's damage instead.
+struct Placement {
+  int posX = 0;
+  int posY = 0;
+  int width = 0;
+  int height = 0;
+  int bitmapWidth = 0;
+  int bitmapHeight = 0;
+  double rotate = 0.0;
+  bool visible = false;
+  bool visibleBox = false;
+  bool locked = false;
+  std::uint64_t id = 0;
+  bool operator==(const Placement&) const = default;
+};
+
+struct ImageView::Impl {
+  enum class Drag { None, Scroll, Select, MoveLayer, ResizeLayer, TurnLayer };
+
+  QImage back;  // the composite of the visible area, in view client pixels
+  // What the back buffer was composed from; any difference means a full recomposite.
+  int current = -1;
+  std::vector<Placement> placements;
+  bool grips = false;
+  LayerGripStyle gripStyle;
+  bool stale = true;
+  bool refreshing = false;
+  QRect overlay;  // where the overlay was drawn by the last paint
+
+  QTimer ants;        // moves the selection outline's dashes
+  int antsPhase = 0;  // dash offset of the outline, in pixels
+
+  Drag drag = Drag::None;
+  QPoint dragStart;         // client position of the press
+  QPointF pressDocument;    // document position of the press
+  QPoint scrollStart;       // scroll bar values at the press
+  LayerPlace placeStart;    // of the current layer at the press
+  double rotateStart = 0;   // of the current layer at the press
+  int grip = -1;            // index into GripsOf of the grip being dragged
+  QPointF gripStart;        // its document position at the press
+  QPointF turnCentre;       // document position of the layer's centre at the press
+  QPoint selectionStart;    // document pixel of the press
+  bool gripCursor = false;  // the cursor shows a grip's resize direction
+};

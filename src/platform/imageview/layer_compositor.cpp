@@ -1,0 +1,161 @@
+#include "platform/imageview/layer_compositor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+// A non-premultiplied colour with weight alpha over an opaque one.
+QRgb Over(QRgb source, int alpha, QRgb below) {
+  if (alpha >= 255) return source | 0xFF000000u;
+  const auto mix = [alpha](int s, int d) { return (s * alpha + d * (255 - alpha) + 127) / 255; };
+  return qRgb(mix(qRed(source), qRed(below)), mix(qGreen(source), qGreen(below)),
+              mix(qBlue(source), qBlue(below)));
+}
+
+void Blend(QRgb& target, QRgb pixel, bool enableAlpha) {
+  const int alpha = enableAlpha ? qAlpha(pixel) : 255;
+  if (alpha != 0) target = Over(pixel, alpha, target);
+}
+
+// The pixels of a bitmap area, read at once when that is not more than `most` pixels, else one
+// by one (zoomed out, where most of the area falls between the sampled pixels).
+class SourcePixels {
+ public:
+  SourcePixels(const Bitmap& bitmap, const QRect& area, long long most)
+      : bitmap_(bitmap), origin_(area.topLeft()) {
+    if (1LL * area.width() * area.height() > most) return;
+    region_ = bitmap.ReadRegion(area);
+    bits_ = region_.constBits();
+    stride_ = region_.bytesPerLine();
+  }
+  bool Whole() const { return bits_ != nullptr; }
+  // (x, y) must lie inside the area.
+  QRgb At(int x, int y) const {
+    if (!bits_) return bitmap_.Pixel(x, y);
+    return reinterpret_cast<const QRgb*>(bits_ + (y - origin_.y()) * stride_)[x - origin_.x()];
+  }
+  // Row y of the area, indexed from its left edge; null unless the area was read at once.
+  const QRgb* Row(int y) const {
+    if (!bits_) return nullptr;
+    return reinterpret_cast<const QRgb*>(bits_ + (y - origin_.y()) * stride_);
+  }
+
+ private:
+  const Bitmap& bitmap_;
+  QPoint origin_;
+  QImage region_;
+  const uchar* bits_ = nullptr;
+  qsizetype stride_ = 0;
+};
+
+// For each screen position first..last along one axis, the bitmap pixel under the position's
+// centre, or -1 where the layer does not cover it; screen = scale * bitmap + offset.
+std::vector<int> SampleAxis(int first, int last, double offset, double scale, int bitmapSize) {
+  std::vector<int> map;
+  map.reserve(static_cast<std::size_t>(std::max(0, last - first + 1)));
+  for (int s = first; s <= last; ++s) {
+    const double b = std::floor((s + 0.5 - offset) / scale);
+    map.push_back(b >= 0 && b < bitmapSize ? static_cast<int>(b) : -1);
+  }
+  return map;
+}
+
+// Smallest and largest covered entry of a SampleAxis map (-1, -1 when none is covered).
+std::pair<int, int> CoveredSpan(const std::vector<int>& map) {
+  int low = -1;
+  int high = -1;
+  for (const int v : map) {
+    if (v < 0) continue;
+    low = low < 0 ? v : std::min(low, v);
+    high = std::max(high, v);
+  }
+  return {low, high};
+}
+
+// Layers that are only scaled and moved: one bitmap column per screen column and one bitmap
+// row per screen row, computed once for the area. Zoomed out, only the bitmap rows that are
+// shown are read, each on its own (copying a row costs far less than looking up its pixels one
+// by one), unless even a row is much wider than the screen.
+void CompositeAxisAligned(QImage& back, const QRect& area, const Bitmap& bitmap,
+                          const QTransform& t, bool enableAlpha) {
+  const std::vector<int> columns =
+      SampleAxis(area.left(), area.right(), t.dx(), t.m11(), bitmap.Width());
+  const std::vector<int> rows =
+      SampleAxis(area.top(), area.bottom(), t.dy(), t.m22(), bitmap.Height());
+  const auto [x0, x1] = CoveredSpan(columns);
+  const auto [y0, y1] = CoveredSpan(rows);
+  if (x0 < 0 || y0 < 0) return;
+  const SourcePixels source(bitmap, QRect(QPoint(x0, y0), QPoint(x1, y1)),
+                            1LL * area.width() * area.height());
+  const bool readRows = !source.Whole() && x1 - x0 + 1 <= 16 * area.width();
+  QImage rowImage;
+  int rowRead = -1;
+  for (std::size_t j = 0; j < rows.size(); ++j) {
+    const int by = rows[j];
+    if (by < 0) continue;
+    const QRgb* row = source.Row(by);
+    if (readRows) {
+      if (by != rowRead) rowImage = bitmap.ReadRegion(QRect(x0, by, x1 - x0 + 1, 1));
+      rowRead = by;
+      row = reinterpret_cast<const QRgb*>(rowImage.constBits());
+    }
+    QRgb* line =
+        reinterpret_cast<QRgb*>(back.scanLine(area.top() + static_cast<int>(j))) + area.left();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const int bx = columns[i];
+      if (bx < 0) continue;
+      Blend(line[i], row ? row[bx - x0] : bitmap.Pixel(bx, by), enableAlpha);
+    }
+  }
+}
+
+// Turned layers: each screen pixel's centre is taken back through the inverse transform,
+// stepping along the row.
+void CompositeTurned(QImage& back, const QRect& area, const Bitmap& bitmap, const QTransform& t,
+                     bool enableAlpha) {
+  bool invertible = false;
+  const QTransform inverse = t.inverted(&invertible);
+  if (!invertible) return;
+  const QRect covered = ScreenPixels(t.mapRect(QRectF(bitmap.Rect()))) & area;
+  if (covered.isEmpty()) return;
+  const QRect needed =
+      inverse.mapRect(QRectF(covered)).toAlignedRect().adjusted(-1, -1, 1, 1) & bitmap.Rect();
+  if (needed.isEmpty()) return;
+  const SourcePixels source(bitmap, needed, 4LL * covered.width() * covered.height());
+  const int width = bitmap.Width();
+  const int height = bitmap.Height();
+  for (int y = covered.top(); y <= covered.bottom(); ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(back.scanLine(y));
+    const QPointF start = inverse.map(QPointF(covered.left() + 0.5, y + 0.5));
+    double bx = start.x();
+    double by = start.y();
+    for (int x = covered.left(); x <= covered.right();
+         ++x, bx += inverse.m11(), by += inverse.m12()) {
+      const int ix = static_cast<int>(std::floor(bx));
+      const int iy = static_cast<int>(std::floor(by));
+      if (ix < 0 || iy < 0 || ix >= width || iy >= height) continue;
+      Blend(line[x], source.At(ix, iy), enableAlpha);
+    }
+  }
+}
+}  // namespace
+
+QRect ScreenPixels(const QRectF& area) {
+  const int left = static_cast<int>(std::ceil(area.left() - 0.5));
+  const int top = static_cast<int>(std::ceil(area.top() - 0.5));
+  const int right = static_cast<int>(std::ceil(area.right() - 0.5));
+  const int bottom = static_cast<int>(std::ceil(area.bottom() - 0.5));
+  return QRect(left, top, std::max(1, right - left), std::max(1, bottom - top));
+}
+
+void CompositeLayer(QImage& back, const QRect& area, const Layer& layer,
+                    const QTransform& bitmapToScreen, bool enableAlpha) {
+  const Bitmap& bitmap = layer.Image;
+  const QRect visible = area & back.rect();
+  if (bitmap.IsEmpty() || visible.isEmpty()) return;
+  if (bitmapToScreen.type() <= QTransform::TxScale)
+    CompositeAxisAligned(back, visible, bitmap, bitmapToScreen, enableAlpha);
+  else
+    CompositeTurned(back, visible, bitmap, bitmapToScreen, enableAlpha);
+}
