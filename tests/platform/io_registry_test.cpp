@@ -1,6 +1,8 @@
 // The format table: type numbers, descriptions, depth choice and the dialogs' filters.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "platform/io/format_registry.h"
 #include "platform/io/io_params.h"
 
@@ -50,7 +52,7 @@ TEST(IoRegistry, NearestDepthPrefersTheRicherOnATie) {
     Depth wanted;
     Depth written;
   } cases[] = {{"jpg", Depth::Rgba32, Depth::Rgb24},     {"jpg", Depth::Mono1, Depth::Rgb24},
-               {"gif", Depth::Rgba32, Depth::Palette8},  {"tif", Depth::Palette4, Depth::Palette8},
+               {"gif", Depth::Rgb24, Depth::Palette8},   {"tif", Depth::Palette4, Depth::Palette8},
                {"wbmp", Depth::Rgb24, Depth::Mono1},     {"pcx", Depth::Mono1, Depth::Palette8},
                {"png", Depth::Palette4, Depth::Palette4}};
   for (const auto& c : cases)
@@ -73,20 +75,37 @@ TEST(IoRegistry, DepthFollowsBitsTimesSamples) {
   }
 }
 
-TEST(IoRegistry, FiltersListAllImagesFirstThenEachFormat) {
+// The dialogs' entries: the classic list in its order with its extensions, then the formats
+// beyond it; a format without a reader is left out of the open filter, one without a writer
+// out of the save filter.
+TEST(IoRegistry, FiltersListAllImagesFirstThenEachFormatInOrder) {
+  const QStringList classic = {"TIFF Images (*.tiff *.tif *.fax *.g3n *.g3f)",
+                               "Icons (*.ico)",
+                               "Bitmaps (*.bmp *.dib *.rle)",
+                               "GIF Image (*.gif)",
+                               "JPEG Image (*.jpg *.jpeg *.jpe *.jfif)",
+                               "PaintBrush (*.pcx)",
+                               "Portable Network Graphics (*.png)",
+                               "Targa Image (*.tga *.targa *.vda *.icb *.vst *.pix)",
+                               "Portable Pixmap, Greymap, Bitmap (*.pxm *.ppm *.pnm *.pgm *.pbm)",
+                               "JPEG2000 (*.jp2)",
+                               "JPEG2000 Code Stream (*.j2k *.jpc *.j2c)",
+                               "Adobe PSD (*.psd)"};
+  const QStringList extra = {"WebP (*.webp)", "X PixMap (*.xpm)", "Wireless bitmap (*.wbmp)",
+                             "Windows Cursor (*.cur)"};
   const QStringList open = OpenFilter().split(";;");
   const QStringList save = SaveFilter().split(";;");
-  ASSERT_TRUE(open.front().startsWith("All images (*.png *.jpg"));
-  EXPECT_TRUE(open.contains("Multipage PCX (*.dcx)"));
-  EXPECT_FALSE(save.contains("Multipage PCX (*.dcx)"));
-  EXPECT_FALSE(save.front().contains("*.dcx"));
-  EXPECT_TRUE(open.contains("Jpeg2000 (*.jp2 *.j2k *.jpc *.j2c)"));
-  EXPECT_TRUE(open.contains("Portable Pixmap, GreyMap, BitMap (*.ppm *.pnm *.pxm *.pgm *.pbm)"));
+  EXPECT_EQ(open.mid(1), classic + extra + QStringList{"Multipage PCX (*.dcx)"});
+  EXPECT_EQ(save.mid(1), classic + extra);
+  ASSERT_TRUE(open.front().startsWith("All images (*.tiff *.tif"));
   for (const ImageFormat& format : formats::All()) {
     for (const QString& extension : format.Extensions) {
-      EXPECT_TRUE(open.front().contains("*." + extension + " ") ||
-                  open.front().endsWith("*." + extension + ")"));
-      EXPECT_EQ(save.front().contains("*." + extension), format.Writable())
+      const QString pattern = "*." + extension;
+      EXPECT_EQ(open.front().split(QRegularExpression("[ ()]")).contains(pattern),
+                format.Readable())
+          << extension.toStdString();
+      EXPECT_EQ(save.front().split(QRegularExpression("[ ()]")).contains(pattern),
+                format.Writable())
           << extension.toStdString();
     }
   }

@@ -14,17 +14,33 @@
 
 namespace {
 
-// A fixture that the depth holds exactly: varied alpha for 32 bits, many colours for 24, 200
-// colours (200 greys for grey-only formats) for 8, 12 colours for 4, black and white for 1.
-Bitmap Fixture(Depth depth, bool grey) {
+// A fixture that the writer holds exactly: varied alpha for 32 bits (transparent or opaque for
+// writers of binary transparency, with 200 colours where a palette carries it), many colours
+// for 24, 200 colours (200 greys for grey-only formats) for 8, 12 colours for 4, black and
+// white for 1.
+Bitmap Fixture(const DepthWriter& writer, bool grey) {
+  const Depth depth = writer.depth;
   QImage image(37, 23, QImage::Format_ARGB32);
   for (int y = 0; y < image.height(); ++y) {
     for (int x = 0; x < image.width(); ++x) {
       const int i = y * image.width() + x;
+      const int alpha = (i * 37) & 255;
       QRgb c = qRgb(x * 7, y * 11, (x + y) * 4);
-      if (depth == Depth::Rgba32) c = qRgba(x * 7, y * 11, 200 - x, (i * 37) & 255);
-      if (depth == Depth::Palette8)
-        c = grey ? qRgb(i % 200, i % 200, i % 200) : qRgb(i % 200, 255 - i % 200, (i % 200) / 2);
+      const QRgb palette = qRgb(i % 200, 255 - i % 200, (i % 200) / 2);
+      if (depth == Depth::Rgba32) {
+        switch (writer.transparency) {
+          case Transparency::Full:
+            c = qRgba(x * 7, y * 11, 200 - x, alpha);
+            break;
+          case Transparency::Binary:
+            c = alpha < 128 ? 0u : c;
+            break;
+          case Transparency::Indexed:
+            c = alpha < 128 ? 0u : palette;
+            break;
+        }
+      }
+      if (depth == Depth::Palette8) c = grey ? qRgb(i % 200, i % 200, i % 200) : palette;
       if (depth == Depth::Palette4) c = qRgb((i % 12) * 20, 240 - (i % 12) * 20, (i % 3) * 100);
       if (depth == Depth::Mono1) c = ((x + y) % 3 == 0) ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
       image.setPixel(x, y, c);
@@ -32,6 +48,10 @@ Bitmap Fixture(Depth depth, bool grey) {
   }
   if (depth != Depth::Rgba32) image = image.convertToFormat(QImage::Format_RGB32);
   return Bitmap::FromImage(image);
+}
+
+Bitmap Fixture(Depth depth, bool grey) {
+  return Fixture(DepthWriter{depth, Codec::None, ""}, grey);
 }
 
 IOParams ParamsFor(Depth depth) {
@@ -42,17 +62,41 @@ IOParams ParamsFor(Depth depth) {
   return params;
 }
 
+// A PSD's composite of a transparent picture is matted with white, so its colours come back
+// exactly only where the white does not show; compared matted, they agree within a level.
+QImage MattedWithWhite(const QImage& image) {
+  QImage matted = image.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < matted.height(); ++y) {
+    for (int x = 0; x < matted.width(); ++x) {
+      const QRgb c = matted.pixel(x, y);
+      const auto mix = [a = qAlpha(c)](int v) { return (v * a + 255 * (255 - a)) / 255; };
+      matted.setPixel(x, y, qRgba(mix(qRed(c)), mix(qGreen(c)), mix(qBlue(c)), qAlpha(c)));
+    }
+  }
+  return matted;
+}
+
 struct RoundTrip {
   QString extension;
-  Depth depth;
+  DepthWriter writer;
 };
 
 std::vector<RoundTrip> EveryWritableDepth() {
   std::vector<RoundTrip> cases;
   for (const ImageFormat& format : formats::All())
     for (const DepthWriter& writer : format.Writers)
-      for (const QString& extension : format.Extensions) cases.push_back({extension, writer.depth});
+      for (const QString& extension : format.Extensions) cases.push_back({extension, writer});
   return cases;
+}
+
+// The largest difference between what was written and what came back: colours within the
+// lossy format's error, PSD composites compared matted, the rest exactly.
+int Difference(const QString& extension, const Depth depth, const QImage& back,
+               const QImage& image) {
+  const int type = formats::ByExtension(extension)->FileType;
+  if (type == formats::kPsd && depth == Depth::Rgba32)
+    return std::max(0, MaxChannelDifference(MattedWithWhite(back), MattedWithWhite(image)) - 1);
+  return std::max(0, MaxChannelDifference(back, image) - (type == formats::kJpeg ? 12 : 0));
 }
 
 class IoWriteRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
@@ -60,25 +104,64 @@ class IoWriteRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 TEST_P(IoWriteRoundTrip, GivesThePixelsAndTheDepthBack) {
   QTemporaryDir dir;
   const QString path = dir.filePath("image." + GetParam().extension);
-  const Depth depth = GetParam().depth;
-  const bool lossy = formats::ByExtension(GetParam().extension)->FileType == formats::kJpeg;
-  const Bitmap image = Fixture(depth, GetParam().extension == "pgm");
+  const Depth depth = GetParam().writer.depth;
+  const ImageFormat* format = formats::ByExtension(GetParam().extension);
+  const Bitmap image = Fixture(GetParam().writer, GetParam().extension == "pgm");
   QString error;
   ASSERT_TRUE(ImageIO::Save(path, image, ParamsFor(depth), &error)) << error.toStdString();
   const LoadResult back = ImageIO::Load(path, false);
   ASSERT_TRUE(back.Ok) << back.Error.toStdString();
-  EXPECT_EQ(back.FileType, formats::ByExtension(GetParam().extension)->FileType);
+  EXPECT_EQ(back.FileType, format->FileType);
+  EXPECT_EQ(back.DecodedBy, format->ReadCodec);
   EXPECT_EQ(back.BitsPerSample, formats::BitsPerSampleOf(depth));
   EXPECT_EQ(back.SamplesPerPixel, formats::SamplesPerPixelOf(depth));
-  EXPECT_LE(MaxChannelDifference(back.Image.ToImage(), image.ToImage()), lossy ? 12 : 0);
+  EXPECT_EQ(Difference(GetParam().extension, depth, back.Image.ToImage(), image.ToImage()), 0);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<RoundTrip>& info) {
   static const char* const kDepths[] = {"Rgba32", "Rgb24", "Palette8", "Palette4", "Mono1"};
-  return info.param.extension.toStdString() + "_" + kDepths[static_cast<int>(info.param.depth)];
+  return info.param.extension.toStdString() + "_" +
+         kDepths[static_cast<int>(info.param.writer.depth)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, IoWriteRoundTrip, ::testing::ValuesIn(EveryWritableDepth()),
+                         CaseName);
+
+// Alpha as the writer holds it: every level, or transparent below 128.
+QImage AlphaAsHeld(const QImage& image, Transparency transparency) {
+  QImage held = image.convertToFormat(QImage::Format_ARGB32);
+  if (transparency == Transparency::Full) return held;
+  for (int y = 0; y < held.height(); ++y)
+    for (int x = 0; x < held.width(); ++x)
+      held.setPixel(x, y, qAlpha(held.pixel(x, y)) < 128 ? 0u : held.pixel(x, y) | 0xFF000000u);
+  return held;
+}
+
+// Every format that holds transparency, saved at 32 bits and read back by ImageMagick: the
+// alpha of every pixel as the format holds it, and the colours of the visible pixels.
+class IoWriteTransparency : public ::testing::TestWithParam<RoundTrip> {};
+
+TEST_P(IoWriteTransparency, SurvivesForAnotherDecoder) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("image." + GetParam().extension);
+  const Bitmap image = Fixture(GetParam().writer, false);
+  QString error;
+  ASSERT_TRUE(ImageIO::Save(path, image, ParamsFor(Depth::Rgba32), &error)) << error.toStdString();
+  const QImage back = ReadBackWithImageMagick(path);
+  ASSERT_FALSE(back.isNull());
+  const QImage expected = AlphaAsHeld(image.ToImage(), GetParam().writer.transparency);
+  EXPECT_EQ(Difference(GetParam().extension, Depth::Rgba32, back, expected), 0);
+}
+
+std::vector<RoundTrip> EveryAlphaWriter() {
+  std::vector<RoundTrip> cases;
+  for (const ImageFormat& format : formats::All())
+    for (const DepthWriter& writer : format.Writers)
+      if (writer.depth == Depth::Rgba32) cases.push_back({format.Extensions.front(), writer});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, IoWriteTransparency, ::testing::ValuesIn(EveryAlphaWriter()),
                          CaseName);
 
 // Header fields that say the depth, for the formats whose depth several codecs decide.
