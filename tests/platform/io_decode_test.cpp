@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <functional>
@@ -189,9 +188,7 @@ TEST(IoDecodePngSuite, EveryFileGivesQtsPixels) {
 }
 
 QString CmykJpeg(const QString& path) {
-  QProcess convert;
-  convert.start("convert", {"-size", "70x40", "xc:orange", "-colorspace", "CMYK", path});
-  EXPECT_TRUE(convert.waitForFinished(30000));
+  EXPECT_TRUE(Convert({"-size", "70x40", "xc:orange", "-colorspace", "CMYK", path}));
   return path;
 }
 

@@ -33,6 +33,14 @@ inline int MaxChannelDifference(const QImage& a, const QImage& b) {
   return worst;
 }
 
+// Runs ImageMagick's "convert" with args; true when it succeeded.
+inline bool Convert(const QStringList& args) {
+  QProcess convert;
+  convert.start("convert", args);
+  return convert.waitForFinished(30000) && convert.exitStatus() == QProcess::NormalExit &&
+         convert.exitCode() == 0;
+}
+
 // The first image of path as ImageMagick's own "convert" decodes it (ARGB32); a null image
 // when it cannot.
 inline QImage ReadBackWithImageMagick(const QString& path) {

@@ -48,9 +48,10 @@ struct Entry {
 // What an entry holds, from its own header; nothing when it points outside the file or its
 // data is neither a PNG nor a bitmap.
 std::optional<Entry> Probe(const uchar* file, qint64 fileSize, const uchar* directory) {
+  // The directory's size of the entry is often wrong; its data runs at most to the file's end.
   const qint64 offset = U32(directory + 12);
   if (offset >= fileSize) return std::nullopt;
-  const qint64 size = std::min<qint64>(U32(directory + 8), fileSize - offset);
+  const qint64 size = fileSize - offset;
   const uchar* d = file + offset;
   if (IsPng(d, size)) {
     static constexpr int kChannels[] = {1, 0, 3, 1, 2, 0, 4};
