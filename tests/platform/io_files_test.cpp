@@ -366,6 +366,34 @@ TEST_F(IoFiles, HeadersClaimingHugeSizesAreRefusedFromTheHeader) {
                          "either direction");
 }
 
+// ---- Truncated files ----
+
+// Half a download of each format: refused as truncated or damaged, never with a reason that
+// blames something else (memory, an unknown format).
+TEST_F(IoFiles, TruncatedFilesSayTheyAreTruncated) {
+  QImage image(64, 48, QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      image.setPixel(x, y, qRgba(x * 4, y * 5, (x ^ y) * 3, 128 + x));
+  IOParams params;
+  for (const char* extension :
+       {"tif", "psd", "png", "gif", "jpg", "tga", "pcx", "bmp", "ico", "webp", "jp2", "ppm"}) {
+    SCOPED_TRACE(extension);
+    const QString whole = dir_.filePath(QString("whole.") + extension);
+    QString error;
+    ASSERT_TRUE(ImageIO::Save(whole, Bitmap::FromImage(image), params, &error))
+        << error.toStdString();
+    QFile file(whole);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QString path = Write(QString("half.") + extension, bytes.left(bytes.size() * 6 / 10));
+    const LoadResult r = ImageIO::Load(path, true);
+    ASSERT_FALSE(r.Ok);
+    EXPECT_TRUE(r.Error.contains("truncated") || r.Error.contains("damaged"))
+        << r.Error.toStdString();
+  }
+}
+
 // ---- Content and names ----
 
 TEST_F(IoFiles, FilesOfNoKnownFormatSaySo) {

@@ -164,6 +164,24 @@ bool IsJ2k(const FileHead& head) {
   return head.StartsWith("\xFF\x4F\xFF\x51", 4);
 }
 
+// Uncompressed rows (plain or with bit fields) must all be there.
+bool BmpTruncated(const FileHead& head) {
+  const bool os2 = head.U32LE(14) == 12;
+  const qint64 width = os2 ? head.U16LE(18) : static_cast<qint32>(head.U32LE(18));
+  const qint64 height =
+      os2 ? head.U16LE(20) : std::abs(static_cast<qint64>(static_cast<qint32>(head.U32LE(22))));
+  const qint64 bits = os2 ? head.U16LE(24) : head.U16LE(28);
+  const quint32 compression = os2 ? 0 : head.U32LE(30);
+  const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
+  const qint64 rowBytes = (width * bits + 31) / 32 * 4;
+  return uncompressed && width > 0 && head.U32LE(10) + rowBytes * height > head.size;
+}
+
+// The RIFF container states the length of what follows its first eight bytes.
+bool WebpTruncated(const FileHead& head) {
+  return head.U32LE(4) + 8LL > head.size;
+}
+
 QSize PngSize(const FileHead& head) {
   return head.bytes.size() >= 24 ? QSize(Clamped(head.U32BE(16)), Clamped(head.U32BE(20)))
                                  : QSize();

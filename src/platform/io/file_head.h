@@ -28,9 +28,9 @@ struct FileHead {
   quint32 U24LE(int at) const;
 };
 
-// Content tests and header sizes for the format table: each Is... is true when the head is
-// that format's signature, each ...Size gives the size its header states (invalid when the
-// head does not hold it).
+// Content tests, truncation tests and header sizes for the format table: each Is... is true
+// when the head is that format's signature, each ...Size gives the size its header states
+// (invalid when the head does not hold it).
 namespace signatures {
 bool IsPng(const FileHead& head);
 bool IsJpeg(const FileHead& head);
@@ -49,6 +49,11 @@ bool IsDcx(const FileHead& head);
 bool IsPsd(const FileHead& head);
 bool IsJp2(const FileHead& head);
 bool IsJ2k(const FileHead& head);
+
+// True when the file is shorter than its header says: for the formats whose decoder shows the
+// missing part blank instead of saying so.
+bool BmpTruncated(const FileHead& head);
+bool WebpTruncated(const FileHead& head);
 
 QSize PngSize(const FileHead& head);
 QSize GifSize(const FileHead& head);

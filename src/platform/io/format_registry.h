@@ -48,6 +48,9 @@ struct ImageFormat {
   bool SignatureOptional = false;
   // The size a file's header states, where the first bytes tell it; invalid otherwise.
   QSize (*HeaderSize)(const FileHead&) = nullptr;
+  // True when a file is shorter than its header states, for formats whose decoder would show
+  // the missing part blank; null when the decoder tells it itself.
+  bool (*Truncated)(const FileHead&) = nullptr;
 
   bool Readable() const { return ReadCodec != Codec::None; }
   bool Writable() const { return !Writers.empty(); }

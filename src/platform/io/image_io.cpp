@@ -59,13 +59,17 @@ SizeLimits LimitsOf(Codec codec) {
   return codec == Codec::Magick ? magickcodec::Limits() : OurLimits();
 }
 
-// The one decoder the table names for the format, once; the size the header states is
-// checked before it starts.
+// The one decoder the table names for the format, once; the size the header states, and that
+// the file holds what it states, are checked before it starts.
 bool Decode(const ImageFormat& format, const QString& path, const FileHead& head,
             const IOParams& params, DecodedImage* out, QString* error) {
   const QSize stated = format.HeaderSize ? format.HeaderSize(head) : QSize();
   if (stated.isValid() && !WithinSizeLimits(stated, LimitsOf(format.ReadCodec), "opened", error))
     return false;
+  if (format.Truncated && format.Truncated(head)) {
+    *error = QStringLiteral("the file is truncated");
+    return false;
+  }
   switch (format.ReadCodec) {
     case Codec::OwnJpeg:
       return jpegcodec::Read(path, out, error);

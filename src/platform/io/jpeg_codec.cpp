@@ -30,7 +30,7 @@ struct JpegErrors {
   jpeg_error_mgr manager;  // first: libjpeg hands its address back as info->err
   std::jmp_buf jump;
   bool dataEnded;
-  char message[JMSG_LENGTH_MAX];
+  char message[JMSG_LENGTH_MAX + 32];
 };
 
 // Lives in the caller of Decode, so that the jump back skips no destructor.
@@ -52,9 +52,16 @@ JpegErrors& ErrorsOf(j_common_ptr info) {
   return *reinterpret_cast<JpegErrors*>(info->err);
 }
 
+// Past the end of the data, whatever libjpeg then finds wrong is the missing rest.
 [[noreturn]] void JumpBack(j_common_ptr info) {
   JpegErrors& errors = ErrorsOf(info);
-  (*info->err->format_message)(info, errors.message);
+  if (errors.dataEnded) {
+    std::snprintf(errors.message, sizeof errors.message, "the file is truncated");
+  } else {
+    char reason[JMSG_LENGTH_MAX];
+    (*info->err->format_message)(info, reason);
+    std::snprintf(errors.message, sizeof errors.message, "the file is damaged (%s)", reason);
+  }
   std::longjmp(errors.jump, 1);
 }
 

@@ -94,11 +94,46 @@ QString Reason(const std::exception& e, QSize size, const char* action) {
   }
   if (says("end-of-file") || says("insufficient image data") || says("Read error on"))
     return QStringLiteral("the file is truncated");
+  if (says("can not read") || says("cannot read") || says("stream length") ||
+      says("stream too short"))
+    return QStringLiteral("the file is truncated or damaged (%1)").arg(reason);
   if (says("no image was loaded")) return QStringLiteral("the file is truncated or damaged");
   if (says("improper image header") || says("corrupt"))
     return QStringLiteral("the file is damaged (%1)").arg(reason);
   if (says("memory allocation failed")) return QStringLiteral("not enough memory for the image");
   return reason.isEmpty() ? QStringLiteral("the file cannot be decoded") : reason;
+}
+
+// Magick's PSD reader takes a file cut short without a word and shows what it makes of the
+// rest, so the sections' lengths and the composite's data are checked first: true when they
+// run past the end of the file.
+bool PsdCutShort(const QByteArray& data) {
+  const auto* p = reinterpret_cast<const uchar*>(data.constData());
+  const qint64 size = data.size();
+  const auto be = [&](qint64 at, int bytes) -> qint64 {
+    qint64 value = 0;
+    for (int i = 0; i < bytes; ++i) value = value << 8 | (at + i < size ? p[at + i] : 0);
+    return value;
+  };
+  const bool large = be(4, 2) == 2;  // the large document format has wider fields
+  const qint64 channels = be(12, 2);
+  const qint64 height = be(14, 4);
+  const qint64 rowBytes = (be(18, 4) * be(22, 2) + 7) / 8;
+  qint64 at = 26;
+  at += 4 + be(at, 4);                            // colour mode data
+  at += 4 + be(at, 4);                            // image resources
+  at += (large ? 8 : 4) + be(at, large ? 8 : 4);  // layers and masks
+  if (at + 2 > size) return true;
+  const qint64 compression = be(at, 2);
+  at += 2;
+  if (compression == 0) return at + channels * height * rowBytes > size;
+  if (compression != 1) return false;  // zip: its length is not stated
+  const int countBytes = large ? 4 : 2;
+  const qint64 rows = channels * height;
+  if (at + rows * countBytes > size) return true;
+  qint64 packed = 0;
+  for (qint64 row = 0; row < rows; ++row) packed += be(at + row * countBytes, countBytes);
+  return at + rows * countBytes + packed > size;
 }
 
 // Magick++ throws warnings after the image is in place. A corrupt-image warning means the
@@ -315,6 +350,10 @@ bool Read(const QString& path, const char* coder, QSize headerSize, bool psdLaye
       return false;
     }
     const QByteArray data = file.readAll();
+    if (qstrcmp(coder, "PSD") == 0 && PsdCutShort(data)) {
+      *error = QStringLiteral("the file is truncated");
+      return false;
+    }
     const Magick::Blob blob(data.constData(), static_cast<std::size_t>(data.size()));
     size = Ping(blob, coder);
     if (!WithinSizeLimits(size, Limits(), "opened", error)) return false;
