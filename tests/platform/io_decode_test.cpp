@@ -78,17 +78,6 @@ QByteArray Encoded(const QImage& image, const char* format, bool progressive = f
   return bytes;
 }
 
-// The JPEG with an EXIF block giving the orientation (6: "turn by 90 degrees to view").
-QByteArray WithOrientationTag(const QByteArray& jpeg, int orientation = 6) {
-  QByteArray exif = QByteArray::fromHex(
-      "ffe10022457869660000"          // APP1, 34 bytes, "Exif"
-      "49492a0008000000"              // little-endian TIFF header, first directory at 8
-      "0100120103000100000006000000"  // one entry: orientation, one short, 6
-      "00000000");
-  exif[10 + 8 + 2 + 8] = static_cast<char>(orientation);
-  return jpeg.left(2) + exif + jpeg.mid(2);
-}
-
 QString WriteFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   EXPECT_TRUE(file.open(QIODevice::WriteOnly));

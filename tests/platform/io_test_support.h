@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the image file tests: test-data paths, pixel comparison, and reading a file
 // back with ImageMagick's command-line tools, a decoder that is not ours.
+#include <QByteArray>
 #include <QImage>
 #include <QProcess>
 #include <QString>
@@ -31,6 +32,17 @@ inline int MaxChannelDifference(const QImage& a, const QImage& b) {
     }
   }
   return worst;
+}
+
+// The JPEG with an EXIF block giving the orientation (6: "turn by 90 degrees to view").
+inline QByteArray WithOrientationTag(const QByteArray& jpeg, int orientation = 6) {
+  QByteArray exif = QByteArray::fromHex(
+      "ffe10022457869660000"          // APP1, 34 bytes, "Exif"
+      "49492a0008000000"              // little-endian TIFF header, first directory at 8
+      "0100120103000100000006000000"  // one entry: orientation, one short, 6
+      "00000000");
+  exif[10 + 8 + 2 + 8] = static_cast<char>(orientation);
+  return jpeg.left(2) + exif + jpeg.mid(2);
 }
 
 // Runs ImageMagick's "convert" with args; true when it succeeded.

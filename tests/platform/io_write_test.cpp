@@ -3,8 +3,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageWriter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
 
@@ -224,6 +227,38 @@ TEST(IoWriteNearest, AlphaIsDroppedWhereTheFormatHasNone) {
   EXPECT_FALSE(back.Image.HasAlphaChannel());
 }
 
+// A photo opened upright from its EXIF orientation is saved upright, with no orientation tag
+// that would turn it again.
+TEST(IoWriteNearest, TurnedPhotoIsSavedUprightWithoutOrientation) {
+  QTemporaryDir dir;
+  const QString turned = dir.filePath("turned.jpg");
+  QImage upright(40, 20, QImage::Format_RGB32);
+  upright.fill(qRgb(200, 100, 50));
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(QImageWriter(&buffer, "jpeg").write(upright));
+  QFile file(turned);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(WithOrientationTag(jpeg));
+  file.close();
+  const LoadResult photo = ImageIO::Load(turned, true);
+  ASSERT_TRUE(photo.Ok) << photo.Error.toStdString();
+  ASSERT_EQ(photo.Image.Rect().size(), QSize(20, 40));
+  for (const char* extension : {"jpg", "tif", "png", "psd"}) {
+    const QString path = dir.filePath(QString("saved.") + extension);
+    QString error;
+    ASSERT_TRUE(ImageIO::Save(path, photo.Image, ParamsFor(Depth::Rgb24), &error))
+        << error.toStdString();
+    QProcess identify;
+    identify.start("identify", {"-format", "%[orientation] %w %h", path + "[0]"});
+    ASSERT_TRUE(identify.waitForFinished(30000));
+    const QString answer = QString::fromLatin1(identify.readAllStandardOutput());
+    EXPECT_TRUE(answer == "Undefined 20 40" || answer == "TopLeft 20 40")
+        << extension << ": " << answer.toStdString();
+  }
+}
+
 TEST(IoWriteNearest, NameWithoutExtensionUsesTheFileType) {
   QTemporaryDir dir;
   const QString path = dir.filePath("noextension");
@@ -263,30 +298,6 @@ class IoWriteFailure : public ::testing::Test {
   QTemporaryDir dir_;
 };
 
-TEST_F(IoWriteFailure, FullDiskKeepsTheOriginal) {
-  QImage noise(300, 300, QImage::Format_RGB32);
-  for (int y = 0; y < noise.height(); ++y)
-    for (int x = 0; x < noise.width(); ++x)
-      noise.setPixel(x, y, qRgb(x * y % 251, (x ^ y) & 255, (x * 7 + y * 13) & 255));
-  const QString png = Existing("photo.png");
-  const QString pcx = Existing("photo.pcx");
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 16 * 1024;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  for (const QString& path : {png, pcx}) {
-    QString error;
-    EXPECT_FALSE(ImageIO::Save(path, Bitmap::FromImage(noise), ParamsFor(Depth::Rgb24), &error));
-    EXPECT_TRUE(error.startsWith(QDir::toNativeSeparators(path) + ": ")) << error.toStdString();
-    EXPECT_EQ(Contents(path), kOriginal);
-  }
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
-  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
-}
-
 TEST_F(IoWriteFailure, UnwritableFolderIsReported) {
   // root may write into any folder it owns, so it gets one that nobody may create files in
   const bool root = geteuid() == 0;
@@ -309,18 +320,57 @@ TEST_F(IoWriteFailure, RefusedImagesKeepTheOriginal) {
   ExpectFailureKeepsOriginal(Existing("big.ico"), Bitmap(300, 20), ParamsFor(Depth::Rgba32));
 }
 
-TEST_F(IoWriteFailure, ReadOnlyFormatsAndEmptyImagesAreRefused) {
+// An extension that names no format we write is refused, whatever the document's file type;
+// nothing is written under that name.
+TEST_F(IoWriteFailure, ExtensionsWeCannotWriteAreRefused) {
   const struct {
     QString name;
     Bitmap image;
     QString reason;
-  } cases[] = {{"pages.dcx", Bitmap(4, 4), "cannot be written"},
+  } cases[] = {{"pages.dcx", Bitmap(4, 4), "Multipage PCX files cannot be written"},
+               {"drawing.wmf", Bitmap(4, 4), "Windows Metafile files cannot be written"},
+               {"clip.avi", Bitmap(4, 4), "AVI video files cannot be written"},
+               {"page.pdf", Bitmap(4, 4), "Adobe PDF files cannot be written"},
+               {"notes.xyz", Bitmap(4, 4), "XYZ files cannot be written"},
                {"empty.png", Bitmap(), "the image is empty"}};
   for (const auto& c : cases) {
+    const QString path = dir_.filePath(c.name);
     QString error;
-    EXPECT_FALSE(ImageIO::Save(dir_.filePath(c.name), c.image, ParamsFor(Depth::Rgb24), &error));
-    EXPECT_TRUE(error.endsWith(c.reason)) << error.toStdString();
+    EXPECT_FALSE(ImageIO::Save(path, c.image, ParamsFor(Depth::Rgb24), &error));
+    EXPECT_EQ(error, QDir::toNativeSeparators(path) + ": " + c.reason);
+    EXPECT_FALSE(QFile::exists(path));
   }
+}
+
+// A file size limit stops every write half-way, as a full disk does; each format's writer
+// reports it, and the old file stays as it was.
+TEST_F(IoWriteFailure, FullDiskKeepsTheOriginal) {
+  QImage noise(300, 300, QImage::Format_ARGB32);
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x)
+      noise.setPixel(x, y, qRgba(x * y % 251, (x ^ y) & 255, (x * 7 + y * 13) & 255, x & 255));
+  std::vector<QString> paths;
+  for (const ImageFormat& format : formats::All())
+    if (format.Writable()) paths.push_back(Existing("old." + format.Extensions.front()));
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 4 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  for (const QString& path : paths) {
+    QString error;
+    const bool saved32 =
+        ImageIO::Save(path, Bitmap::FromImage(noise), ParamsFor(Depth::Rgba32), &error);
+    EXPECT_FALSE(saved32) << path.toStdString();
+    EXPECT_TRUE(error.startsWith(QDir::toNativeSeparators(path) + ": ")) << error.toStdString();
+    EXPECT_GT(error.size(), path.size() + 6) << error.toStdString();
+    EXPECT_EQ(Contents(path), kOriginal) << path.toStdString();
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(),
+            static_cast<qsizetype>(paths.size()));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/io/image_io.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -213,14 +214,29 @@ QImage AtDepth(const QImage& argb, const DepthWriter& writer) {
   return argb;
 }
 
-bool WriteAtomically(const QString& path, const std::function<bool(QIODevice*, QString*)>& write,
-                     QString* error) {
+// Every byte, or the reason: a short write (the disk filled up) is followed by one more, which
+// then fails with the system's reason.
+bool WriteAll(QIODevice* device, const QByteArray& bytes, QString* error) {
+  for (qint64 done = 0; done < bytes.size();) {
+    const qint64 written = device->write(bytes.constData() + done, bytes.size() - done);
+    if (written <= 0) {
+      *error = device->errorString();
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
+
+// The file is written whole, under a temporary name in the target's folder, and takes the
+// target's name only then. The encoders write into memory first: some ignore a short write.
+bool WriteAtomically(const QString& path, const QByteArray& bytes, QString* error) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
     *error = file.errorString();
     return false;
   }
-  if (!write(&file, error)) {
+  if (!WriteAll(&file, bytes, error)) {
     file.cancelWriting();
     return false;
   }
@@ -233,32 +249,19 @@ bool WriteAtomically(const QString& path, const std::function<bool(QIODevice*, Q
 constexpr int kPrepared = 10;
 constexpr int kEncoded = 90;
 
-bool Encoded(const QString& path, const QImage& pixels, const DepthWriter& writer,
-             const IOParams& params, const SaveProgress& progress, QString* error) {
+bool Encode(const QImage& pixels, const DepthWriter& writer, const IOParams& params,
+            const SaveProgress& progress, QByteArray* bytes, QString* error) {
   if (writer.codec == Codec::Qt) {
-    return WriteAtomically(
-        path,
-        [&](QIODevice* device, QString* e) {
-          return qtcodec::Write(device, pixels, writer.name, params, e);
-        },
-        error);
+    QBuffer buffer(bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return qtcodec::Write(&buffer, pixels, writer.name, params, error);
   }
   const auto encoding = [&progress](double share) {
     progress(kPrepared + static_cast<int>(share * (kEncoded - kPrepared)));
   };
-  QByteArray bytes;
-  if (!magickcodec::Encode(pixels, writer.name, writer.depth, params,
-                           progress ? std::function<void(double)>(encoding) : nullptr, &bytes,
-                           error))
-    return false;
-  return WriteAtomically(
-      path,
-      [&](QIODevice* device, QString* e) {
-        if (device->write(bytes) == bytes.size()) return true;
-        *e = device->errorString();
-        return false;
-      },
-      error);
+  return magickcodec::Encode(pixels, writer.name, writer.depth, params,
+                             progress ? std::function<void(double)>(encoding) : nullptr, bytes,
+                             error);
 }
 
 bool SaveChecked(const QString& path, const Bitmap& image, const IOParams& params,
@@ -281,7 +284,10 @@ bool SaveChecked(const QString& path, const Bitmap& image, const IOParams& param
       format->NearestWriter(formats::DepthOf(params.BitsPerSample, params.SamplesPerPixel));
   const QImage pixels = AtDepth(image.ToImage(), writer);
   report(kPrepared);
-  if (!Encoded(path, pixels, writer, params, progress, error)) return false;
+  QByteArray bytes;
+  if (!Encode(pixels, writer, params, progress, &bytes, error)) return false;
+  report(kEncoded);
+  if (!WriteAtomically(path, bytes, error)) return false;
   report(100);
   return true;
 }
