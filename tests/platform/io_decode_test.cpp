@@ -78,13 +78,6 @@ QByteArray Encoded(const QImage& image, const char* format, bool progressive = f
   return bytes;
 }
 
-QString WriteFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-  return path;
-}
-
 struct Kind {
   const char* name;
   const char* extension;

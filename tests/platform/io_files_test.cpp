@@ -40,11 +40,7 @@ QByteArray U32BE(quint32 v) {
 class IoFiles : public ::testing::Test {
  protected:
   QString Write(const QString& name, const QByteArray& bytes) {
-    const QString path = dir_.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return path;
+    return WriteFile(dir_.filePath(name), bytes);
   }
   // Loads with content detection, as the program does.
   LoadResult Load(const QString& name, const QByteArray& bytes) {

@@ -228,11 +228,7 @@ INSTANTIATE_TEST_SUITE_P(Files, IoReadPsd,
 class IoReadFailures : public ::testing::Test {
  protected:
   QString Write(const QString& name, const QByteArray& bytes) {
-    const QString path = dir_.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return path;
+    return WriteFile(dir_.filePath(name), bytes);
   }
   QTemporaryDir dir_;
 };

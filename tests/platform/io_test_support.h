@@ -2,6 +2,7 @@
 // Helpers shared by the image file tests: test-data paths, pixel comparison, and reading a file
 // back with ImageMagick's command-line tools, a decoder that is not ours.
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QString>
@@ -43,6 +44,13 @@ inline QByteArray WithOrientationTag(const QByteArray& jpeg, int orientation = 6
       "00000000");
   exif[10 + 8 + 2 + 8] = static_cast<char>(orientation);
   return jpeg.left(2) + exif + jpeg.mid(2);
+}
+
+// Writes bytes to path; the path, or an empty text when the file cannot be written.
+inline QString WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return QString();
+  return path;
 }
 
 // Runs ImageMagick's "convert" with args; true when it succeeded.

@@ -2,7 +2,10 @@
 
 #include <QFile>
 
-bool DecodeMapped(const QString& path, const std::function<void(Bytes*)>& decode, QString* error) {
+#include "platform/io/codecs.h"
+
+bool DecodeMapped(const QString& path, void (*decode)(Bytes*, DecodedImage*), DecodedImage* out,
+                  QString* error) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     *error = file.errorString();
@@ -15,10 +18,11 @@ bool DecodeMapped(const QString& path, const std::function<void(Bytes*)>& decode
   }
   Bytes bytes(data, data ? file.size() : 0);
   try {
-    decode(&bytes);
+    decode(&bytes, out);
     return true;
   } catch (const Refusal& refusal) {
     *error = refusal.reason;
+    *out = DecodedImage();
     return false;
   }
 }

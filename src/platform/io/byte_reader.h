@@ -3,7 +3,6 @@
 // refusal that ends a decode from deep inside its loops. Internal to platform/io.
 #include <QString>
 #include <QtGlobal>
-#include <functional>
 
 // Why a file is refused; thrown by the decoders, caught by DecodeMapped.
 struct Refusal {
@@ -50,6 +49,9 @@ class Bytes {
   qint64 at_ = 0;
 };
 
-// Maps the file at path (no copy) and runs decode over its bytes. False with *error set when the
-// file cannot be read or decode refuses it.
-bool DecodeMapped(const QString& path, const std::function<void(Bytes*)>& decode, QString* error);
+struct DecodedImage;
+
+// Maps the file at path (no copy) and runs decode over its bytes into *out. False with *error
+// set, and *out left without pixels, when the file cannot be read or decode refuses it.
+bool DecodeMapped(const QString& path, void (*decode)(Bytes*, DecodedImage*), DecodedImage* out,
+                  QString* error);

@@ -34,6 +34,9 @@ struct DecodedImage {
   std::vector<DecodedLayer> Layers;
 };
 
+// The depth of a file storing bitsPerPixel bits a pixel: palette depths up to 8, colour above.
+Depth DepthOfBits(int bitsPerPixel);
+
 // The largest image a codec handles: ImageIO's own limits, or tighter ones where a library's
 // system-wide policy sets them.
 struct SizeLimits {

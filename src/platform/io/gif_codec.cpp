@@ -306,11 +306,6 @@ void DecodeImage(Bytes* in, const ImageBlock& image, Bitmap* out) {
   }
 }
 
-Depth DepthOfBits(int bits) {
-  if (bits <= 1) return Depth::Mono1;
-  return bits <= 4 ? Depth::Palette4 : Depth::Palette8;
-}
-
 void Decode(Bytes* in, DecodedImage* out) {
   const FirstFrame frame = ReadFirstFrame(in);
   QRect picture(QPoint(0, 0), frame.screen);
@@ -354,11 +349,7 @@ void Decode(Bytes* in, DecodedImage* out) {
 namespace gifcodec {
 
 bool Read(const QString& path, DecodedImage* out, QString* error) {
-  if (DecodeMapped(
-          path, [out](Bytes* in) { Decode(in, out); }, error))
-    return true;
-  out->Pixels = Bitmap();
-  return false;
+  return DecodeMapped(path, Decode, out, error);
 }
 
 }  // namespace gifcodec

@@ -77,12 +77,6 @@ Entry BestEntry(Bytes* in, const uchar* file, qint64 fileSize) {
   return *best;
 }
 
-Depth DepthOfBits(int bits) {
-  if (bits <= 1) return Depth::Mono1;
-  if (bits <= 4) return Depth::Palette4;
-  return bits <= 8 ? Depth::Palette8 : Depth::Rgb24;
-}
-
 // One device-independent bitmap: header, colour table, colour rows and mask rows, both bottom
 // up; the header's height counts both.
 class BitmapEntry {
@@ -174,8 +168,8 @@ class BitmapEntry {
   qint64 maskStride_ = 0;
 };
 
-void Decode(Bytes* in, const uchar* file, qint64 fileSize, DecodedImage* out) {
-  const Entry entry = BestEntry(in, file, fileSize);
+void Decode(Bytes* in, DecodedImage* out) {
+  const Entry entry = BestEntry(in, in->Data(), in->Size());
   if (IsPng(entry.data, entry.size)) {
     QString error;
     if (!pngcodec::ReadBytes(entry.data, entry.size, out, &error)) Refuse(error);
@@ -191,12 +185,7 @@ void Decode(Bytes* in, const uchar* file, qint64 fileSize, DecodedImage* out) {
 namespace iconcodec {
 
 bool Read(const QString& path, DecodedImage* out, QString* error) {
-  const bool read = DecodeMapped(
-      path, [out](Bytes* in) { Decode(in, in->Data(), in->Size(), out); }, error);
-  if (read) return true;
-  out->Pixels = Bitmap();
-  out->Image = QImage();
-  return false;
+  return DecodeMapped(path, Decode, out, error);
 }
 
 }  // namespace iconcodec

@@ -298,6 +298,12 @@ QString Dimensions(const QSize& size) {
 
 }  // namespace
 
+Depth DepthOfBits(int bitsPerPixel) {
+  if (bitsPerPixel <= 1) return Depth::Mono1;
+  if (bitsPerPixel <= 4) return Depth::Palette4;
+  return bitsPerPixel <= 8 ? Depth::Palette8 : Depth::Rgb24;
+}
+
 bool WithinSizeLimits(const QSize& size, QString* error) {
   const QLocale c = QLocale::c();
   if (size.width() <= 0 || size.height() <= 0) {

@@ -78,16 +78,11 @@ bool ExpandToRgb32(png_structp png, png_infop info) {
   return alpha;
 }
 
-Depth DepthOfBits(int bits) {
-  if (bits >= 8) return Depth::Palette8;
-  return bits == 1 ? Depth::Mono1 : Depth::Palette4;
-}
-
 Depth FileDepthOf(png_structp png, png_infop info, bool alpha) {
   if (alpha) return Depth::Rgba32;
   const int type = png_get_color_type(png, info);
   if (type == PNG_COLOR_TYPE_RGB) return Depth::Rgb24;
-  return DepthOfBits(png_get_bit_depth(png, info));
+  return DepthOfBits(std::min<int>(png_get_bit_depth(png, info), 8));  // 16-bit grey: 8
 }
 
 void ReadBands(png_structp png, int height, QImage* band, Bitmap* out) {

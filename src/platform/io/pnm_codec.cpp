@@ -160,11 +160,7 @@ void Decode(Bytes* in, DecodedImage* out) {
 namespace pnmcodec {
 
 bool Read(const QString& path, DecodedImage* out, QString* error) {
-  if (DecodeMapped(
-          path, [out](Bytes* in) { Decode(in, out); }, error))
-    return true;
-  out->Pixels = Bitmap();
-  return false;
+  return DecodeMapped(path, Decode, out, error);
 }
 
 }  // namespace pnmcodec

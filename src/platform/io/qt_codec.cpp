@@ -38,11 +38,6 @@ Depth DepthOfImage(const QImage& image) {
   }
 }
 
-Depth DepthOfBits(int bits) {
-  if (bits >= 8) return Depth::Palette8;
-  return bits == 1 ? Depth::Mono1 : Depth::Palette4;
-}
-
 bool IsBmp(const char* format) {
   return qstrcmp(format, "bmp") == 0;
 }
@@ -50,8 +45,7 @@ bool IsBmp(const char* format) {
 // A BMP header tells the stored depth exactly; for the others the decoded image does.
 Depth FileDepth(const char* format, const FileHead& head, const QImage& image) {
   if (image.hasAlphaChannel() || !IsBmp(format)) return DepthOfImage(image);
-  const int bits = static_cast<int>(head.U16LE(28));
-  return bits > 8 ? Depth::Rgb24 : DepthOfBits(bits);
+  return DepthOfBits(static_cast<int>(head.U16LE(28)));
 }
 
 // Qt reads a 32-bit BMP without bit fields as opaque; its fourth byte is the alpha, unless it
