@@ -1,9 +1,13 @@
-// The format table: type numbers, descriptions, depth choice and the dialogs' filters.
+// The format table: type numbers, descriptions, depth choice, the dialogs' filters, and the
+// content detection and decoder choice it drives.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include "platform/io/format_registry.h"
+#include "platform/io/image_io.h"
 #include "platform/io/io_params.h"
 
 namespace {
@@ -108,6 +112,39 @@ TEST(IoRegistry, FiltersListAllImagesFirstThenEachFormatInOrder) {
                 format.Writable())
           << extension.toStdString();
     }
+  }
+}
+
+// Every format of the table is told by its content: a file each writer wrote, under no
+// extension, opens as that format through the decoder its row names. Formats that may lack a
+// signature are told where the file carries one, and are otherwise refused as unknown.
+TEST(IoRegistry, ContentTellsEveryFormatOfTheTable) {
+  QTemporaryDir dir;
+  QImage image(21, 13, QImage::Format_ARGB32);
+  image.fill(qRgba(30, 60, 90, 200));
+  for (const ImageFormat& format : formats::All()) {
+    if (!format.Readable() || !format.Writable()) continue;
+    const QString extension = format.Extensions.front();
+    SCOPED_TRACE(extension.toStdString());
+    const QString named = dir.filePath("image." + extension);
+    QString error;
+    ASSERT_TRUE(ImageIO::Save(named, Bitmap::FromImage(image), IOParams(), &error))
+        << error.toStdString();
+    const QString unnamed = dir.filePath("image");
+    QFile::remove(unnamed);
+    ASSERT_TRUE(QFile::copy(named, unnamed));
+    const LoadResult byName = ImageIO::Load(named, false);
+    ASSERT_TRUE(byName.Ok) << byName.Error.toStdString();
+    EXPECT_EQ(byName.DecodedBy, format.ReadCodec);
+    const LoadResult byContent = ImageIO::Load(unnamed, true);
+    if (format.SignatureOptional && !byContent.Ok) {
+      EXPECT_TRUE(byContent.Error.endsWith(": not an image file of a known format"));
+      continue;
+    }
+    ASSERT_TRUE(byContent.Ok) << byContent.Error.toStdString();
+    EXPECT_EQ(byContent.FileType, format.FileType);
+    EXPECT_EQ(byContent.DecodedBy, format.ReadCodec);
+    EXPECT_FALSE(ImageIO::Load(unnamed, false).Ok);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <QImageWriter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 
 #include "platform/io/format_registry.h"
@@ -257,6 +258,34 @@ TEST(IoWriteNearest, TurnedPhotoIsSavedUprightWithoutOrientation) {
     EXPECT_TRUE(answer == "Undefined 20 40" || answer == "TopLeft 20 40")
         << extension << ": " << answer.toStdString();
   }
+}
+
+// A save tells its progress from 0 to 100, never going back; the encoders that report their
+// rows add the steps between.
+TEST(IoWriteProgress, RisesFromNoneToAll) {
+  QTemporaryDir dir;
+  const Bitmap image = Fixture(Depth::Rgb24, false);
+  for (const char* extension : {"png", "tif", "psd"}) {
+    SCOPED_TRACE(extension);
+    std::vector<int> reported;
+    QString error;
+    ASSERT_TRUE(ImageIO::Save(dir.filePath(QString("image.") + extension), image,
+                              ParamsFor(Depth::Rgb24), &error,
+                              [&reported](int percent) { reported.push_back(percent); }))
+        << error.toStdString();
+    ASSERT_GE(reported.size(), 3u);
+    EXPECT_EQ(reported.front(), 0);
+    EXPECT_EQ(reported.back(), 100);
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+    if (QString(extension) == "tif") {
+      EXPECT_GT(reported.size(), 10u);
+    }
+  }
+  std::vector<int> failed;
+  QString error;
+  EXPECT_FALSE(ImageIO::Save(dir.filePath("image.wmf"), image, ParamsFor(Depth::Rgb24), &error,
+                             [&failed](int percent) { failed.push_back(percent); }));
+  EXPECT_TRUE(failed.empty() || failed.back() != 100);
 }
 
 TEST(IoWriteNearest, NameWithoutExtensionUsesTheFileType) {

@@ -312,6 +312,18 @@ void WriteLayeredPsd(const QImage& argb, const Magick::Image& layer, Magick::Blo
   Magick::writeImages(images.begin(), images.end(), blob, true);
 }
 
+// Magick writes its cursors as icons (type 1, with planes and bit count where a cursor has its
+// hot spot); made a cursor of type 2 with the hot spot at the top left.
+void MakeCursor(QByteArray* icon) {
+  if (icon->size() < 6) return;
+  qToLittleEndian<quint16>(2, icon->data() + 2);
+  const int count = qFromLittleEndian<quint16>(icon->constData() + 4);
+  for (int i = 0; i < count && 6 + 16 * (i + 1) <= icon->size(); ++i) {
+    qToLittleEndian<quint16>(0, icon->data() + 6 + 16 * i + 4);
+    qToLittleEndian<quint16>(0, icon->data() + 6 + 16 * i + 6);
+  }
+}
+
 // The encoders report each row they write.
 MagickCore::MagickBooleanType ReportProgress(const char*, MagickCore::MagickOffsetType done,
                                              MagickSizeType span, void* client) {
@@ -389,6 +401,7 @@ bool Encode(const QImage& image, const char* coder, Depth depth, const IOParams&
     else
       encoded.write(&blob);
     *out = QByteArray(static_cast<const char*>(blob.data()), static_cast<qsizetype>(blob.length()));
+    if (qstrcmp(coder, "CUR") == 0) MakeCursor(out);
     return true;
   } catch (const std::bad_alloc&) {
     throw;
