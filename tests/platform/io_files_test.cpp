@@ -350,6 +350,56 @@ TEST_F(IoFiles, WidePsdOpensOrIsRefusedWithTheRealLimit) {
   }
 }
 
+// A grey TIFF of one strip, with the GeoTIFF key directory that map makers add.
+QByteArray GeoTiff(int width, int height) {
+  struct Entry {
+    int tag, type, count;
+    quint32 value;
+  };
+  const quint32 pixelsAt = 8 + 2 + 10 * 12 + 4 + 8;
+  const std::vector<Entry> entries = {{256, 4, 1, static_cast<quint32>(width)},
+                                      {257, 4, 1, static_cast<quint32>(height)},
+                                      {258, 3, 1, 8},
+                                      {259, 3, 1, 1},
+                                      {262, 3, 1, 1},
+                                      {273, 4, 1, pixelsAt},
+                                      {277, 3, 1, 1},
+                                      {278, 4, 1, static_cast<quint32>(height)},
+                                      {279, 4, 1, static_cast<quint32>(width * height)},
+                                      {34735, 3, 4, pixelsAt - 8}};
+  QByteArray tiff = "II*" + QByteArray(1, '\0') + U32(8) + U16(static_cast<int>(entries.size()));
+  for (const Entry& e : entries)
+    tiff += U16(e.tag) + U16(e.type) + U32(static_cast<quint32>(e.count)) +
+            (e.type == 3 && e.count == 1 ? U16(static_cast<int>(e.value)) + U16(0) : U32(e.value));
+  tiff += U32(0) + U16(1) + U16(1) + U16(0) + U16(0);  // the key directory: version 1, no keys
+  return tiff + QByteArray(qsizetype{width} * height, '\x80');
+}
+
+// Very wide, and cut short: each opens or is refused with the reason, and the program goes on.
+TEST_F(IoFiles, WideAndTruncatedGeoTiffsAreReadByOneLibraryOnly) {
+  const QString wide = Write("wide.tif", GeoTiff(20000, 2));
+  const LoadResult r = ImageIO::Load(wide, true);
+  const SizeLimits limits = magickcodec::Limits();
+  if (limits.maxSide >= 20000) {
+    ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+    EXPECT_EQ(r.Image.Pixel(19999, 1), qRgb(0x80, 0x80, 0x80));
+  } else {
+    EXPECT_EQ(r.Error, QDir::toNativeSeparators(wide) +
+                           QString(": the image is 20000 × 2; this format can be opened up to "
+                                   "%1 pixels a side")
+                               .arg(limits.maxSide));
+  }
+  const QByteArray small = GeoTiff(300, 20);
+  const QString cut = Write("cut.tif", small.left(small.size() / 2));
+  const LoadResult truncated = ImageIO::Load(cut, true);
+  EXPECT_FALSE(truncated.Ok);
+  EXPECT_TRUE(truncated.Error.contains("truncated")) << truncated.Error.toStdString();
+  const LoadResult whole = ImageIO::Load(Write("whole.tif", small), true);
+  ASSERT_TRUE(whole.Ok) << whole.Error.toStdString();
+  EXPECT_EQ(whole.DecodedBy, Codec::Magick);
+  EXPECT_EQ(whole.Image.Pixel(299, 19), qRgb(0x80, 0x80, 0x80));
+}
+
 TEST_F(IoFiles, HeadersClaimingHugeSizesAreRefusedFromTheHeader) {
   // The extended WebP header: 24-bit width and height less one.
   const QByteArray webp = "RIFF" + U32(30) + "WEBPVP8X" + U32(10) + QByteArray(4, '\0') +

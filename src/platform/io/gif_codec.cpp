@@ -36,8 +36,8 @@ struct Control {
 struct ImageBlock {
   QRect rect;  // on the screen
   bool interlaced;
-  const std::vector<QRgb>* colours;
-  int tableBits;  // the colour table's size as bits a pixel
+  int localTable;  // its index among the frame's local tables; -1: the global table
+  int tableBits;   // the colour table's size as bits a pixel
   Control control;
   qint64 data;  // where its LZW data starts
 };
@@ -47,7 +47,11 @@ struct FirstFrame {
   std::vector<QRgb> global;
   int globalBits = 0;
   int background = 0;
-  std::vector<std::vector<QRgb>> local;  // kept here so that the images can point at them
+  std::vector<std::vector<QRgb>> local;
+
+  const std::vector<QRgb>& ColoursOf(const ImageBlock& image) const {
+    return image.localTable < 0 ? global : local[static_cast<size_t>(image.localTable)];
+  }
   std::vector<ImageBlock> images;
 };
 
@@ -87,13 +91,10 @@ ImageBlock ReadImageBlock(Bytes* in, FirstFrame* frame, const Control& control) 
   const int width = in->U16LE();
   const int height = in->U16LE();
   const int flags = in->Byte();
-  ImageBlock image{QRect(left, top, width, height),
-                   (flags & 0x40) != 0,
-                   &frame->global,
-                   frame->globalBits,
-                   control,
-                   0};
+  ImageBlock image{
+      QRect(left, top, width, height), (flags & 0x40) != 0, -1, frame->globalBits, control, 0};
   if (flags & 0x80) {
+    image.localTable = static_cast<int>(frame->local.size());
     frame->local.push_back(ReadColours(in, 2 << (flags & 7)));
     image.tableBits = (flags & 7) + 1;
   }
@@ -103,8 +104,7 @@ ImageBlock ReadImageBlock(Bytes* in, FirstFrame* frame, const Control& control) 
   return image;
 }
 
-// The blocks up to the end of the first frame. The local colour tables are gathered first and
-// pointed at afterwards, since the vector holding them may move while it grows.
+// The blocks up to the end of the first frame.
 FirstFrame ReadFirstFrame(Bytes* in) {
   const uchar* signature = in->Take(6);
   if (std::memcmp(signature, "GIF87a", 6) != 0 && std::memcmp(signature, "GIF89a", 6) != 0)
@@ -120,11 +120,9 @@ FirstFrame ReadFirstFrame(Bytes* in) {
     frame.global = ReadColours(in, 2 << (flags & 7));
     frame.globalBits = (flags & 7) + 1;
   }
-  frame.local.reserve(64);
-  std::vector<int> localOf;  // per image: its local table's index, -1 for the global one
   Control pending;
   qint64 area = 0;
-  const qint64 budget = kAreaBudget * std::max<qint64>(1, qint64{width} * height);
+  QRect picture(0, 0, width, height);
   while (in->Remaining() > 0 || frame.images.empty()) {
     const int block = in->Byte();
     if (block == kTrailer) break;
@@ -136,17 +134,14 @@ FirstFrame ReadFirstFrame(Bytes* in) {
       if (frame.images.empty()) Refuse(QStringLiteral("the file is damaged"));
       break;  // trailing garbage after the first frame
     }
-    const size_t locals = frame.local.size();
     frame.images.push_back(ReadImageBlock(in, &frame, pending));
-    localOf.push_back(frame.local.size() > locals ? static_cast<int>(locals) : -1);
     const ImageBlock& last = frame.images.back();
     area += qint64{last.rect.width()} * last.rect.height();
-    if (last.control.delay != 0 || area > budget) break;
+    picture |= last.rect;
+    if (last.control.delay != 0 || area > kAreaBudget * picture.width() * picture.height()) break;
     pending = Control();
   }
   if (frame.images.empty()) Refuse(QStringLiteral("the file holds no image"));
-  for (size_t i = 0; i < frame.images.size(); ++i)
-    if (localOf[i] >= 0) frame.images[i].colours = &frame.local[static_cast<size_t>(localOf[i])];
   return frame;
 }
 
@@ -193,15 +188,16 @@ class CodeReader {
 // transparent index and indices beyond the colour table leave the picture as it was.
 class RowWriter {
  public:
-  RowWriter(const ImageBlock& image, Bitmap* out)
+  RowWriter(const ImageBlock& image, const std::vector<QRgb>& colours, Bitmap* out)
       : image_(image),
+        colours_(colours),
         out_(out),
         visible_(image.rect & out->Rect()),
         indices_(static_cast<size_t>(image.rect.width())) {}
 
   bool Full() const { return row_ >= image_.rect.height(); }
   void Put(int index) {
-    indices_[static_cast<size_t>(column_)] = static_cast<uchar>(index);
+    indices_[static_cast<size_t>(column_)] = static_cast<quint16>(index);
     if (++column_ < image_.rect.width()) return;
     WriteRow(RowOnScreen());
     column_ = 0;
@@ -231,21 +227,21 @@ class RowWriter {
     const QRect span(visible_.left(), y, visible_.width(), 1);
     QImage row = out_->ReadRegion(span);
     auto* pixels = reinterpret_cast<QRgb*>(row.scanLine(0));
-    const std::vector<QRgb>& colours = *image_.colours;
     const int skip = visible_.left() - image_.rect.left();
     for (int x = 0; x < span.width(); ++x) {
       const int index = indices_[static_cast<size_t>(skip + x)];
-      if (index == image_.control.transparent || index >= static_cast<int>(colours.size()))
+      if (index == image_.control.transparent || index >= static_cast<int>(colours_.size()))
         continue;
-      pixels[x] = colours[static_cast<size_t>(index)];
+      pixels[x] = colours_[static_cast<size_t>(index)];
     }
     out_->WriteRegion(span.topLeft(), row);
   }
 
   const ImageBlock& image_;
+  const std::vector<QRgb>& colours_;
   Bitmap* out_;
   QRect visible_;
-  std::vector<uchar> indices_;
+  std::vector<quint16> indices_;
   int column_ = 0;
   int row_ = 0;
 };
@@ -253,17 +249,18 @@ class RowWriter {
 // LZW as GIF uses it: codes grow from minimum size + 1 bits up to 12, a clear code restarts
 // the table, the end code ends the data. Data that ends early, or a code the table does not
 // hold yet, ends the image where it is, as viewers do.
-void DecodeImage(Bytes* in, const ImageBlock& image, Bitmap* out) {
+void DecodeImage(Bytes* in, const ImageBlock& image, const std::vector<QRgb>& colours,
+                 Bitmap* out) {
   const int minimum = in->Byte();
   if (minimum < 1 || minimum > 11) Refuse(QStringLiteral("the image data is damaged"));
   if (image.rect.isEmpty()) return;
   const int clear = 1 << minimum;
   const int end = clear + 1;
   std::vector<quint16> prefix(kMaxCodes);
-  std::vector<uchar> suffix(kMaxCodes);
-  std::vector<uchar> stack(kMaxCodes + 1);
+  std::vector<quint16> suffix(kMaxCodes);
+  std::vector<quint16> stack(kMaxCodes + 1);
   CodeReader codes(in);
-  RowWriter rows(image, out);
+  RowWriter rows(image, colours, out);
   int bits = minimum + 1;
   int next = end + 1;
   int previous = -1;
@@ -287,7 +284,7 @@ void DecodeImage(Bytes* in, const ImageBlock& image, Bitmap* out) {
     size_t depth = 0;
     int walk = code;
     if (code == next) {
-      stack[depth++] = static_cast<uchar>(first);
+      stack[depth++] = static_cast<quint16>(first);
       walk = previous;
     }
     while (walk > end) {
@@ -295,11 +292,11 @@ void DecodeImage(Bytes* in, const ImageBlock& image, Bitmap* out) {
       walk = prefix[static_cast<size_t>(walk)];
     }
     first = walk;
-    stack[depth++] = static_cast<uchar>(first);
+    stack[depth++] = static_cast<quint16>(first);
     while (depth > 0 && !rows.Full()) rows.Put(stack[--depth]);
     if (next < kMaxCodes) {
       prefix[static_cast<size_t>(next)] = static_cast<quint16>(previous);
-      suffix[static_cast<size_t>(next)] = static_cast<uchar>(first);
+      suffix[static_cast<size_t>(next)] = static_cast<quint16>(first);
       if (++next == 1 << bits && bits < 12) ++bits;
     }
     previous = code;
@@ -336,7 +333,7 @@ void Decode(Bytes* in, DecodedImage* out) {
     if (image.control.disposal == kToPrevious) previous = out->Pixels;
     Bytes data = *in;
     data.Seek(image.data);
-    DecodeImage(&data, image, &out->Pixels);
+    DecodeImage(&data, image, frame.ColoursOf(image), &out->Pixels);
   }
   const bool alpha = transparency || (qAlpha(fill) == 0 && !covered);
   out->Pixels.SetHasAlphaChannel(alpha);
