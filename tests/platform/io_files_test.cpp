@@ -324,29 +324,43 @@ TEST(IoFilesBmpSuite, HeadersOf52And56BytesMatchTheirReference) {
 // ---- Size limits ----
 
 // An RGB PSD without layers, its pixels raw and black.
-QByteArray Psd(int width, int height) {
+QByteArray PsdHeader(int width, int height) {
   QByteArray psd = "8BPS" + QByteArray::fromHex("0001") + QByteArray(6, '\0');
   psd += QByteArray::fromHex("0003") + U32BE(static_cast<quint32>(height)) +
          U32BE(static_cast<quint32>(width)) + QByteArray::fromHex("00080003");
-  psd += U32BE(0) + U32BE(0) + U32BE(0) + QByteArray::fromHex("0000");
-  return psd + QByteArray(qsizetype{width} * height * 3, '\0');
+  return psd + U32BE(0) + U32BE(0) + U32BE(0) + QByteArray::fromHex("0000");
+}
+
+QByteArray Psd(int width, int height) {
+  return PsdHeader(width, height) + QByteArray(qsizetype{width} * height * 3, '\0');
 }
 
 // Where the system's policy holds Magick's coders below our limits, the message names the size
-// and the real limit; where it does not, the file opens.
-TEST_F(IoFiles, WidePsdOpensOrIsRefusedWithTheRealLimit) {
-  const QString path = Write("wide.psd", Psd(20000, 50));
-  const LoadResult r = ImageIO::Load(path, true);
+// and the real limit; where it does not, the file opens (or, with its pixels left out, is
+// refused as truncated).
+TEST_F(IoFiles, PsdBeyondThePolicyOpensOrIsRefusedWithTheRealLimit) {
   const SizeLimits limits = magickcodec::Limits();
+  const QString wide = Write("wide.psd", Psd(20000, 50));
+  const LoadResult r = ImageIO::Load(wide, true);
   if (limits.maxSide >= 20000) {
     ASSERT_TRUE(r.Ok) << r.Error.toStdString();
     EXPECT_EQ(r.Image.Width(), 20000);
   } else {
-    ASSERT_FALSE(r.Ok);
-    EXPECT_EQ(r.Error, QDir::toNativeSeparators(path) +
+    EXPECT_EQ(r.Error, QDir::toNativeSeparators(wide) +
                            QString(": the image is 20000 × 50; this format can be opened up to "
                                    "%1 pixels a side")
                                .arg(limits.maxSide));
+  }
+  const QString large = Write("large.psd", PsdHeader(12000, 12000));
+  const LoadResult l = ImageIO::Load(large, true);
+  EXPECT_FALSE(l.Ok);
+  if (limits.maxPixels < 12000LL * 12000) {
+    EXPECT_EQ(l.Error, QDir::toNativeSeparators(large) +
+                           QString(": the image is 12000 × 12000; this format can be opened up "
+                                   "to %1 megapixels")
+                               .arg(limits.maxPixels / (1024 * 1024)));
+  } else {
+    EXPECT_TRUE(l.Error.endsWith(": the file is truncated")) << l.Error.toStdString();
   }
 }
 
