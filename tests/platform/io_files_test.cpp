@@ -522,4 +522,24 @@ TEST_F(IoFiles, SvgNamedAsAnImageReachesNoDecoder) {
   }
 }
 
+// Even asked by name, Magick runs none of its coders outside the table: vector, script and
+// text coders are closed, PNG (which only the icon writer needs) reads nothing, and the file an
+// SVG refers to is never opened.
+TEST_F(IoFiles, MagickRunsNoCoderOutsideTheTable) {
+  const QString secret = Write("secret.png", QByteArray(100, 's'));
+  const QString svg = Write("drawing.svg",
+                            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" "
+                            "height=\"4\"><image href=\"file://" +
+                                QFile::encodeName(secret) + "\"/></svg>");
+  for (const char* coder : {"SVG", "MSVG", "MVG", "MSL", "TXT", "XC", "PNG"}) {
+    SCOPED_TRACE(coder);
+    const OpenWatch watch(secret);
+    DecodedImage decoded;
+    QString error;
+    EXPECT_FALSE(magickcodec::Read(svg, coder, QSize(), false, &decoded, &error));
+    EXPECT_TRUE(error.contains("not allowed by the security policy")) << error.toStdString();
+    EXPECT_FALSE(watch.Opened());
+  }
+}
+
 }  // namespace

@@ -288,6 +288,23 @@ TEST(IoWriteProgress, RisesFromNoneToAll) {
   EXPECT_TRUE(failed.empty() || failed.back() != 100);
 }
 
+// Icons of the largest size hold a PNG, which the icon writer makes through the PNG coder.
+TEST(IoWriteNearest, LargestIconsHoldTheirPixels) {
+  QTemporaryDir dir;
+  QImage image(256, 256, QImage::Format_ARGB32);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) image.setPixel(x, y, qRgba(x, y, 255 - x, (x + y) / 2));
+  for (const char* extension : {"ico", "cur"}) {
+    const QString path = dir.filePath(QString("large.") + extension);
+    QString error;
+    ASSERT_TRUE(ImageIO::Save(path, Bitmap::FromImage(image), ParamsFor(Depth::Rgba32), &error))
+        << error.toStdString();
+    const LoadResult back = ImageIO::Load(path, true);
+    ASSERT_TRUE(back.Ok) << back.Error.toStdString();
+    EXPECT_EQ(MaxChannelDifference(back.Image.ToImage(), image), 0) << extension;
+  }
+}
+
 TEST(IoWriteNearest, NameWithoutExtensionUsesTheFileType) {
   QTemporaryDir dir;
   const QString path = dir.filePath("noextension");

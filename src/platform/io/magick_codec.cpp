@@ -5,12 +5,13 @@
 #include <Magick++.h>
 
 #include <QFile>
-#include <QSet>
 #include <QtEndian>
 #include <cstdio>
 #include <cstring>
 #include <list>
+#include <map>
 #include <mutex>
+#include <set>
 
 #include "platform/io/codecs.h"
 #include "platform/io/image_io.h"
@@ -19,31 +20,34 @@ namespace {
 
 using MagickCore::MagickSizeType;
 
-// The coders the table names, and PNG, which the icon writer uses for its large entries.
-std::string AllowedCoders() {
-  QSet<QString> coders{QStringLiteral("PNG")};
+// The coders the table names, each with the rights it needs: reading for the readers, writing
+// for the writers and for PNG, which the icon writer uses for its large entries.
+std::map<std::string, std::string> CoderRights() {
+  std::map<std::string, std::set<std::string>> rights{{"PNG", {"write"}}};
   for (const ImageFormat& f : formats::All()) {
-    if (f.ReadCodec == Codec::Magick) coders << f.ReadName;
+    if (f.ReadCodec == Codec::Magick) rights[f.ReadName].insert("read");
     for (const DepthWriter& w : f.Writers)
-      if (w.codec == Codec::Magick) coders << w.name;
+      if (w.codec == Codec::Magick) rights[w.name].insert("write");
   }
-  QStringList sorted(coders.begin(), coders.end());
-  sorted.sort();
-  return sorted.join(',').toStdString();
+  std::map<std::string, std::string> patterns;  // rights -> coders
+  for (const auto& [coder, granted] : rights) {
+    std::string& coders = patterns[granted.size() == 2 ? "read|write" : *granted.begin()];
+    coders += (coders.empty() ? "" : ",") + coder;
+  }
+  return patterns;
 }
 
 // Added after the system's policy, whose resource limits stay as they are; for coders, the
-// last matching rule decides.
+// last matching rule decides, so every coder is closed first and ours opened after.
 void RestrictToOurCoders() {
-  const std::string policy =
+  std::string policy =
       "<policymap>"
       "<policy domain=\"delegate\" rights=\"none\" pattern=\"*\"/>"
       "<policy domain=\"filter\" rights=\"none\" pattern=\"*\"/>"
-      "<policy domain=\"coder\" rights=\"none\" pattern=\"*\"/>"
-      "<policy domain=\"coder\" rights=\"read|write\" pattern=\"{" +
-      AllowedCoders() +
-      "}\"/>"
-      "</policymap>";
+      "<policy domain=\"coder\" rights=\"none\" pattern=\"*\"/>";
+  for (const auto& [rights, coders] : CoderRights())
+    policy += "<policy domain=\"coder\" rights=\"" + rights + "\" pattern=\"{" + coders + "}\"/>";
+  policy += "</policymap>";
   MagickCore::ExceptionInfo* exception = MagickCore::AcquireExceptionInfo();
   MagickCore::SetMagickSecurityPolicy(policy.c_str(), exception);
   MagickCore::DestroyExceptionInfo(exception);
