@@ -1,6 +1,8 @@
 // Writing every format at every depth it holds, and never damaging a file on failure.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QBuffer>
@@ -360,6 +362,51 @@ TEST_F(IoWriteFailure, UnwritableFolderIsReported) {
   if (!root)
     QFile::setPermissions(folder,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Root passes every permission check of files and folders; for the length of this object the
+// calling thread gives that up and is held to the permissions like any user (it may take it
+// back, as the capability stays permitted).
+class HeldToPermissions {
+ public:
+  HeldToPermissions() {
+    if (syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct held[2] = {saved_[0], saved_[1]};
+    held[0].effective &= ~(1u << CAP_DAC_OVERRIDE | 1u << CAP_DAC_READ_SEARCH | 1u << CAP_FOWNER);
+    dropped_ = syscall(SYS_capset, &header_, held) == 0;
+  }
+  ~HeldToPermissions() {
+    if (dropped_) syscall(SYS_capset, &header_, saved_);
+  }
+  HeldToPermissions(const HeldToPermissions&) = delete;
+  HeldToPermissions& operator=(const HeldToPermissions&) = delete;
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2] = {};
+  bool dropped_ = false;
+};
+
+// A folder that may not be written: the save is refused with the reason and the old file in
+// it stays byte for byte as it was, with nothing beside it.
+TEST_F(IoWriteFailure, ReadOnlyFolderKeepsTheOldFile) {
+  const QString folder = dir_.filePath("read-only");
+  ASSERT_TRUE(QDir().mkdir(folder));
+  const QString path = folder + "/photo.png";
+  ASSERT_FALSE(WriteFile(path, kOriginal).isEmpty());
+  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  QString error;
+  {
+    const HeldToPermissions held;
+    EXPECT_FALSE(
+        ImageIO::Save(path, Fixture(Depth::Rgb24, false), ParamsFor(Depth::Rgb24), &error));
+  }
+  QFile::setPermissions(folder,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  EXPECT_TRUE(error.startsWith(QDir::toNativeSeparators(path) + ": ")) << error.toStdString();
+  EXPECT_GT(error.size(), path.size() + 6);
+  EXPECT_EQ(Contents(path), kOriginal);
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"photo.png"});
 }
 
 TEST_F(IoWriteFailure, RefusedImagesKeepTheOriginal) {

@@ -1,7 +1,7 @@
 #pragma once
 // The decoders and encoders behind ImageIO: our own decoders (JPEG and PNG through libjpeg and
-// libpng, Targa, GIF and the portable any-maps from the bytes), Qt's image plugins and
-// Magick++. Internal to platform/io; the libraries' headers stay in their .cpp files.
+// libpng; Targa, GIF, icons and cursors, and the portable any-maps from the bytes), Qt's image
+// plugins and Magick++. Internal to platform/io; the libraries' headers stay in their .cpp files.
 //
 // ImageIO picks the one decoder of a file's format from the format table and calls it once;
 // every decoder checks the size the file states against the limits before it allocates
