@@ -1,5 +1,6 @@
-// Broken files of every readable format, made from a good one: cut short at many points, and
-// with the fields of the header set to 0, 65535 and 2^31. Each is refused with a message that
+// Broken files of every readable format, made from a good one: cut short at many points, with
+// the fields of the header set to 0, 65535 and 2^31, and with bytes spread over the file set to
+// 0 and 255. Each is refused with a message that
 // names the path, or decoded within bounds; none ends the program.
 #include <gtest/gtest.h>
 
@@ -70,6 +71,22 @@ std::vector<QByteArray> HeaderFields(const QByteArray& good) {
   return files;
 }
 
+// Bytes set to 0 and 255 at points spread over the whole file, into the pixel data and the
+// structures after the header.
+std::vector<QByteArray> ScatteredBytes(const QByteArray& good) {
+  std::vector<QByteArray> files;
+  constexpr int kPoints = 32;
+  for (int k = 1; k <= kPoints; ++k) {
+    const qsizetype at = good.size() * k / (kPoints + 1);
+    for (const char value : {'\0', '\xFF'}) {
+      QByteArray file = good;
+      file[at] = value;
+      if (file != good) files.push_back(file);
+    }
+  }
+  return files;
+}
+
 struct BrokenCase {
   QString extension;
   QString source;  // a file of the test data; empty: written by our own writer
@@ -86,6 +103,7 @@ TEST_P(IoBrokenFiles, AreRefusedWithTheirPathOrDecoded) {
   ASSERT_FALSE(good.isEmpty());
   std::vector<QByteArray> broken = Truncations(good);
   for (QByteArray& file : HeaderFields(good)) broken.push_back(std::move(file));
+  for (QByteArray& file : ScatteredBytes(good)) broken.push_back(std::move(file));
   const QString path = dir.filePath("broken." + GetParam().extension);
   int refused = 0;
   for (std::size_t i = 0; i < broken.size(); ++i) {
