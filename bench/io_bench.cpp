@@ -15,6 +15,7 @@
 #include <limits>
 
 #include "platform/io/codecs.h"
+#include "platform/io/file_head.h"
 #include "platform/io/image_io.h"
 
 namespace {
@@ -94,12 +95,20 @@ void BM_OpenPng(benchmark::State& state) {
 
 // Telling the format by content: opening the JPEG under a name without extension (its format
 // found among all of the table's signatures) against our JPEG decoder alone on the same file.
+// The detection alone is timed too, as a share of the decode: the whole-open ratio moves with
+// the machine's noise by more than the detection costs.
 void BM_SniffJpeg(benchmark::State& state) {
   const QString path = Written("jpg");
   const QString unnamed = Folder().filePath("picture");
   if (!QFile::exists(unnamed)) QFile::copy(path, unnamed);
   Fastest fastest;
+  double detection = std::numeric_limits<double>::infinity();
   for (auto _ : state) {
+    for (int i = 0; i < 100; ++i) {
+      detection = std::min(detection, Seconds([&] {
+                             benchmark::DoNotOptimize(formats::ByContent(FileHead::Of(unnamed)));
+                           }));
+    }
     fastest.TimeBare([&] {
       DecodedImage decoded;
       QString error;
@@ -114,6 +123,7 @@ void BM_SniffJpeg(benchmark::State& state) {
     });
   }
   fastest.Report(state);
+  state.counters["detection_share"] = detection / fastest.bare;
 }
 
 void BM_SavePng(benchmark::State& state) {
