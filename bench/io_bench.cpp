@@ -14,6 +14,8 @@
 #include <functional>
 #include <limits>
 
+#include "platform/io/codecs.h"
+#include "platform/io/file_head.h"
 #include "platform/io/image_io.h"
 
 namespace {
@@ -91,6 +93,39 @@ void BM_OpenPng(benchmark::State& state) {
   OpenAgainstQImageReader(state, "png");
 }
 
+// Telling the format by content: opening the JPEG under a name without extension (its format
+// found among all of the table's signatures) against our JPEG decoder alone on the same file.
+// The detection alone is timed too, as a share of the decode: the whole-open ratio moves with
+// the machine's noise by more than the detection costs.
+void BM_SniffJpeg(benchmark::State& state) {
+  const QString path = Written("jpg");
+  const QString unnamed = Folder().filePath("picture");
+  if (!QFile::exists(unnamed)) QFile::copy(path, unnamed);
+  Fastest fastest;
+  double detection = std::numeric_limits<double>::infinity();
+  for (auto _ : state) {
+    for (int i = 0; i < 100; ++i) {
+      detection = std::min(detection, Seconds([&] {
+                             benchmark::DoNotOptimize(formats::ByContent(FileHead::Of(unnamed)));
+                           }));
+    }
+    fastest.TimeBare([&] {
+      DecodedImage decoded;
+      QString error;
+      if (!jpegcodec::Read(path, &decoded, &error))
+        state.SkipWithError(error.toStdString().c_str());
+      benchmark::DoNotOptimize(decoded.Pixels.Width());
+    });
+    fastest.TimeOurs([&] {
+      LoadResult result = ImageIO::Load(unnamed, true);
+      if (!result.Ok) state.SkipWithError(result.Error.toStdString().c_str());
+      benchmark::DoNotOptimize(result.Image.Width());
+    });
+  }
+  fastest.Report(state);
+  state.counters["detection_share"] = detection / fastest.bare;
+}
+
 void BM_SavePng(benchmark::State& state) {
   const Bitmap bitmap = Bitmap::FromImage(Picture());
   const QString path = Folder().filePath("saved.png");
@@ -162,5 +197,6 @@ void BM_OpenJpegPeakMemory(benchmark::State& state) {
 
 BENCHMARK(BM_OpenJpeg)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenPng)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SniffJpeg)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePng)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenJpegPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,7 @@
 // JPEG and PNG files decoded band by band straight into the bitmap: the same pixels as Qt's
-// reader, the files the band decoders leave to Qt, and broken or oversized files.
+// reader for every kind of file, and broken or oversized files refused.
 #include <gtest/gtest.h>
 
-#include <Magick++.h>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -19,20 +18,33 @@
 
 namespace {
 
-using BandReader = std::function<BandRead(const QString&, DecodedImage*, QString*)>;
+using Reader = bool (*)(const QString&, DecodedImage*, QString*);
 
-BandReader ReaderFor(const QString& path) {
-  return path.endsWith(".png") ? BandReader(pngcodec::Read) : BandReader(jpegcodec::Read);
+Reader ReaderFor(const QString& path) {
+  return path.endsWith(".png") ? pngcodec::Read : jpegcodec::Read;
 }
 
-// "" when both hold the same ARGB32 pixels, else where and how they first differ.
+Codec CodecFor(const QString& path) {
+  return path.endsWith(".png") ? Codec::OwnPng : Codec::OwnJpeg;
+}
+
+// Qt's reading, turned upright by an EXIF orientation as ours is.
+QImage QtReads(const QString& path) {
+  QImageReader reader(path);
+  reader.setAutoTransform(true);
+  return reader.read();
+}
+
+// "" when both hold the same ARGB32 pixels, else where and how they first differ. Colours under
+// alpha 0 in both do not count: ours keeps the file's, Qt drops them for some kinds of file.
 std::string FirstDifference(const QImage& ours, const QImage& qt) {
   const QImage a = ours.convertToFormat(QImage::Format_ARGB32);
   const QImage b = qt.convertToFormat(QImage::Format_ARGB32);
   if (a.size() != b.size()) return "sizes differ";
   for (int y = 0; y < a.height(); ++y) {
     for (int x = 0; x < a.width(); ++x) {
-      if (a.pixel(x, y) == b.pixel(x, y)) continue;
+      if (a.pixel(x, y) == b.pixel(x, y) || (qAlpha(a.pixel(x, y)) | qAlpha(b.pixel(x, y))) == 0)
+        continue;
       return QString("(%1, %2): ours %3, Qt's %4")
           .arg(x)
           .arg(y)
@@ -66,29 +78,12 @@ QByteArray Encoded(const QImage& image, const char* format, bool progressive = f
   return bytes;
 }
 
-// The JPEG with an EXIF block saying "turn by 90 degrees to view" (orientation 6).
-QByteArray WithOrientationTag(const QByteArray& jpeg) {
-  const QByteArray exif = QByteArray::fromHex(
-      "ffe10022457869660000"          // APP1, 34 bytes, "Exif"
-      "49492a0008000000"              // little-endian TIFF header, first directory at 8
-      "0100120103000100000006000000"  // one entry: orientation, one short, 6
-      "00000000");
-  return jpeg.left(2) + exif + jpeg.mid(2);
-}
-
-QString WriteFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-  return path;
-}
-
 struct Kind {
   const char* name;
   const char* extension;
   QImage::Format format;
   bool progressive;
-  bool orientationTag;  // an EXIF orientation, which opening does not apply (nor does Qt)
+  bool orientationTag;  // an EXIF orientation of 6: the picture opens turned upright
   Depth depth;
 };
 
@@ -121,15 +116,16 @@ TEST_P(IoDecodeBands, GiveQtsPixelsAndTheFileDepth) {
   const auto [kind, size] = GetParam();
   SCOPED_TRACE(kind.name);
   const QString path = Written(kind, size);
-  QImageReader reader(path);
-  ASSERT_EQ(reader.transformation(), kind.orientationTag ? QImageIOHandler::TransformationRotate90
-                                                         : QImageIOHandler::TransformationNone);
-  const QImage qt = reader.read();
-  ASSERT_EQ(qt.size(), size);
+  ASSERT_EQ(QImageReader(path).transformation(), kind.orientationTag
+                                                     ? QImageIOHandler::TransformationRotate90
+                                                     : QImageIOHandler::TransformationNone);
+  const QImage qt = QtReads(path);
+  ASSERT_EQ(qt.size(), kind.orientationTag ? size.transposed() : size);
 
   DecodedImage decoded;
   QString error;
-  ASSERT_EQ(ReaderFor(path)(path, &decoded, &error), BandRead::Done) << error.toStdString();
+  ASSERT_TRUE(ReaderFor(path)(path, &decoded, &error)) << error.toStdString();
+  EXPECT_EQ(decoded.DecodedBy, CodecFor(path));
   EXPECT_EQ(FirstDifference(decoded.Pixels.ToImage(), qt), "");
   EXPECT_EQ(decoded.Pixels.HasAlphaChannel(), qt.hasAlphaChannel());
   EXPECT_EQ(decoded.FileDepth, kind.depth);
@@ -146,35 +142,40 @@ INSTANTIATE_TEST_SUITE_P(KindsAndSizes, IoDecodeBands,
                          ::testing::Combine(::testing::ValuesIn(kKinds),
                                             ::testing::ValuesIn(kSizes)));
 
-TEST(IoDecodePngSuite, EveryFileTheBandsTakeGivesQtsPixels) {
+// Qt ignores the transparent colour of 16-bit files; those are checked against the reference
+// pixels of the suite instead (IoReadPngSuite).
+bool QtIgnoresTheKey(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray start = file.read(1 << 16);
+  return start.size() > 24 && start[24] == 16 && start.indexOf("tRNS") >= 0;
+}
+
+TEST(IoDecodePngSuite, EveryFileGivesQtsPixels) {
   const QDir dir(TestData("pngsuite/png"));
-  int taken = 0;
+  int compared = 0;
   for (const QString& name : dir.entryList({"[!x]*.png"}, QDir::Files)) {
     SCOPED_TRACE(name.toStdString());
     const QString path = dir.filePath(name);
     DecodedImage decoded;
     QString error;
-    const BandRead read = pngcodec::Read(path, &decoded, &error);
-    ASSERT_NE(read, BandRead::Failed) << error.toStdString();
-    if (read == BandRead::NotHandled) continue;
-    ++taken;
+    ASSERT_TRUE(pngcodec::Read(path, &decoded, &error)) << error.toStdString();
+    if (QtIgnoresTheKey(path)) continue;
+    ++compared;
     const QImage qt = QImageReader(path).read();
     EXPECT_EQ(FirstDifference(decoded.Pixels.ToImage(), qt), "");
     EXPECT_EQ(decoded.Pixels.HasAlphaChannel(), qt.hasAlphaChannel());
   }
-  EXPECT_GE(taken, 30);
+  EXPECT_GE(compared, 150);
 }
 
 QString CmykJpeg(const QString& path) {
-  Magick::InitializeMagick(nullptr);
-  Magick::Image image(Magick::Geometry(70, 40), Magick::Color("orange"));
-  image.colorSpace(Magick::CMYKColorspace);
-  image.write(QFile::encodeName(path).toStdString());
+  EXPECT_TRUE(Convert({"-size", "70x40", "xc:orange", "-colorspace", "CMYK", path}));
   return path;
 }
 
-// Everything else still goes through Qt's reader (or its fallback) exactly as before.
-TEST(IoDecodeLeftToQt, FilesTheBandsDoNotTakeOpenAsQtReadsThem) {
+// The kinds of file that once went to Qt's reader: ours gives the same pixels.
+TEST(IoDecodeEveryKind, FilesOfEveryKindOpenAsQtReadsThem) {
   QTemporaryDir dir;
   const QString files[] = {CmykJpeg(dir.filePath("cmyk.jpg")),
                            TestData("pngsuite/png/basi2c08.png"),   // interlaced
@@ -184,13 +185,27 @@ TEST(IoDecodeLeftToQt, FilesTheBandsDoNotTakeOpenAsQtReadsThem) {
                            TestData("pngsuite/png/tbrn2c08.png")};  // colour key
   for (const QString& path : files) {
     SCOPED_TRACE(path.toStdString());
-    DecodedImage decoded;
-    QString error;
-    EXPECT_EQ(ReaderFor(path)(path, &decoded, &error), BandRead::NotHandled);
-    EXPECT_TRUE(decoded.Pixels.IsEmpty());
     const LoadResult loaded = ImageIO::Load(path, false);
     ASSERT_TRUE(loaded.Ok) << loaded.Error.toStdString();
+    EXPECT_EQ(loaded.DecodedBy, CodecFor(path));
     EXPECT_EQ(FirstDifference(loaded.Image.ToImage(), QImageReader(path).read()), "");
+  }
+}
+
+// Every orientation, on sizes off the tile grid, so that bands filling the picture from its far
+// end meet the tiles as well.
+TEST(IoDecodeOrientation, EveryExifOrientationOpensUpright) {
+  QTemporaryDir dir;
+  for (const QSize size : {QSize(63, 130), QSize(200, 129)}) {
+    const QByteArray jpeg = Encoded(Pattern(size, QImage::Format_RGB32), "jpeg");
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+      SCOPED_TRACE(orientation);
+      const QString path =
+          WriteFile(dir.filePath("turned.jpg"), WithOrientationTag(jpeg, orientation));
+      const LoadResult loaded = ImageIO::Load(path, false);
+      ASSERT_TRUE(loaded.Ok) << loaded.Error.toStdString();
+      EXPECT_EQ(FirstDifference(loaded.Image.ToImage(), QtReads(path)), "");
+    }
   }
 }
 

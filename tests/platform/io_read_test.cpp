@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -227,11 +228,7 @@ INSTANTIATE_TEST_SUITE_P(Files, IoReadPsd,
 class IoReadFailures : public ::testing::Test {
  protected:
   QString Write(const QString& name, const QByteArray& bytes) {
-    const QString path = dir_.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return path;
+    return WriteFile(dir_.filePath(name), bytes);
   }
   QTemporaryDir dir_;
 };
@@ -345,5 +342,40 @@ TEST_F(IoReadFailures, FourthByteOfA32BitBmpIsItsAlphaWhenHandled) {
     EXPECT_EQ(r.BitsPerSample * r.SamplesPerPixel, c.expected0 == 255 ? 24 : 32);
   }
 }
+
+}  // namespace
+
+namespace {
+
+// Our own decoders against ImageMagick's on files that others wrote: the any-maps, plain and
+// raw (and a PNG named as one); icons and cursors of one entry; a GIF.
+class IoReadAsImageMagick : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(IoReadAsImageMagick, GivesTheSamePixels) {
+  const QString path = TestData(GetParam());
+  const LoadResult r = ImageIO::Load(path, true);
+  ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+  const QImage reference = ReadBackWithImageMagick(path);
+  ASSERT_FALSE(reference.isNull());
+  EXPECT_LE(MaxChannelDifference(r.Image.ToImage(), reference), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, IoReadAsImageMagick,
+                         ::testing::Values("misc/hopper.pnm", "misc/hopper.ppm",
+                                           "misc/hopper_8bit.ppm", "misc/hopper_8bit_plain.ppm",
+                                           "misc/hopper_8bit.pgm", "misc/hopper_8bit_plain.pgm",
+                                           "misc/hopper_16bit.pgm", "misc/hopper_16bit_plain.pgm",
+                                           "misc/16_bit_binary.pgm", "misc/hopper_1bit.pbm",
+                                           "misc/hopper_1bit_plain.pbm", "misc/courB08.pbm",
+                                           "misc/hopper.ico", "misc/hopper_256x256.ico",
+                                           "misc/black_and_white.ico", "misc/hopper_mask.ico",
+                                           "misc/deerstalker.cur", "misc/mask_1.cur",
+                                           "misc/mask_L.cur", "misc/hopper.gif"),
+                         [](const ::testing::TestParamInfo<const char*>& file) {
+                           return QFileInfo(file.param)
+                               .fileName()
+                               .replace(QRegularExpression("[^A-Za-z0-9]"), "_")
+                               .toStdString();
+                         });
 
 }  // namespace

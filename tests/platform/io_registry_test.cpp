@@ -1,7 +1,13 @@
-// The format table: type numbers, descriptions, depth choice and the dialogs' filters.
+// The format table: type numbers, descriptions, depth choice, the dialogs' filters, and the
+// content detection and decoder choice it drives.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
 #include "platform/io/format_registry.h"
+#include "platform/io/image_io.h"
 #include "platform/io/io_params.h"
 
 namespace {
@@ -50,7 +56,7 @@ TEST(IoRegistry, NearestDepthPrefersTheRicherOnATie) {
     Depth wanted;
     Depth written;
   } cases[] = {{"jpg", Depth::Rgba32, Depth::Rgb24},     {"jpg", Depth::Mono1, Depth::Rgb24},
-               {"gif", Depth::Rgba32, Depth::Palette8},  {"tif", Depth::Palette4, Depth::Palette8},
+               {"gif", Depth::Rgb24, Depth::Palette8},   {"tif", Depth::Palette4, Depth::Palette8},
                {"wbmp", Depth::Rgb24, Depth::Mono1},     {"pcx", Depth::Mono1, Depth::Palette8},
                {"png", Depth::Palette4, Depth::Palette4}};
   for (const auto& c : cases)
@@ -73,22 +79,72 @@ TEST(IoRegistry, DepthFollowsBitsTimesSamples) {
   }
 }
 
-TEST(IoRegistry, FiltersListAllImagesFirstThenEachFormat) {
+// The dialogs' entries: the classic list in its order with its extensions, then the formats
+// beyond it; a format without a reader is left out of the open filter, one without a writer
+// out of the save filter.
+TEST(IoRegistry, FiltersListAllImagesFirstThenEachFormatInOrder) {
+  const QStringList classic = {"TIFF Images (*.tiff *.tif *.fax *.g3n *.g3f)",
+                               "Icons (*.ico)",
+                               "Bitmaps (*.bmp *.dib *.rle)",
+                               "GIF Image (*.gif)",
+                               "JPEG Image (*.jpg *.jpeg *.jpe *.jfif)",
+                               "PaintBrush (*.pcx)",
+                               "Portable Network Graphics (*.png)",
+                               "Targa Image (*.tga *.targa *.vda *.icb *.vst *.pix)",
+                               "Portable Pixmap, Greymap, Bitmap (*.pxm *.ppm *.pnm *.pgm *.pbm)",
+                               "JPEG2000 (*.jp2)",
+                               "JPEG2000 Code Stream (*.j2k *.jpc *.j2c)",
+                               "Adobe PSD (*.psd)"};
+  const QStringList extra = {"WebP (*.webp)", "X PixMap (*.xpm)", "Wireless bitmap (*.wbmp)",
+                             "Windows Cursor (*.cur)"};
   const QStringList open = OpenFilter().split(";;");
   const QStringList save = SaveFilter().split(";;");
-  ASSERT_TRUE(open.front().startsWith("All images (*.png *.jpg"));
-  EXPECT_TRUE(open.contains("Multipage PCX (*.dcx)"));
-  EXPECT_FALSE(save.contains("Multipage PCX (*.dcx)"));
-  EXPECT_FALSE(save.front().contains("*.dcx"));
-  EXPECT_TRUE(open.contains("Jpeg2000 (*.jp2 *.j2k *.jpc *.j2c)"));
-  EXPECT_TRUE(open.contains("Portable Pixmap, GreyMap, BitMap (*.ppm *.pnm *.pxm *.pgm *.pbm)"));
+  EXPECT_EQ(open.mid(1), classic + extra + QStringList{"Multipage PCX (*.dcx)"});
+  EXPECT_EQ(save.mid(1), classic + extra);
+  ASSERT_TRUE(open.front().startsWith("All images (*.tiff *.tif"));
   for (const ImageFormat& format : formats::All()) {
     for (const QString& extension : format.Extensions) {
-      EXPECT_TRUE(open.front().contains("*." + extension + " ") ||
-                  open.front().endsWith("*." + extension + ")"));
-      EXPECT_EQ(save.front().contains("*." + extension), format.Writable())
+      const QString pattern = "*." + extension;
+      EXPECT_EQ(open.front().split(QRegularExpression("[ ()]")).contains(pattern),
+                format.Readable())
+          << extension.toStdString();
+      EXPECT_EQ(save.front().split(QRegularExpression("[ ()]")).contains(pattern),
+                format.Writable())
           << extension.toStdString();
     }
+  }
+}
+
+// Every format of the table is told by its content: a file each writer wrote, under no
+// extension, opens as that format through the decoder its row names. Formats that may lack a
+// signature are told where the file carries one, and are otherwise refused as unknown.
+TEST(IoRegistry, ContentTellsEveryFormatOfTheTable) {
+  QTemporaryDir dir;
+  QImage image(21, 13, QImage::Format_ARGB32);
+  image.fill(qRgba(30, 60, 90, 200));
+  for (const ImageFormat& format : formats::All()) {
+    if (!format.Readable() || !format.Writable()) continue;
+    const QString extension = format.Extensions.front();
+    SCOPED_TRACE(extension.toStdString());
+    const QString named = dir.filePath("image." + extension);
+    QString error;
+    ASSERT_TRUE(ImageIO::Save(named, Bitmap::FromImage(image), IOParams(), &error))
+        << error.toStdString();
+    const QString unnamed = dir.filePath("image");
+    QFile::remove(unnamed);
+    ASSERT_TRUE(QFile::copy(named, unnamed));
+    const LoadResult byName = ImageIO::Load(named, false);
+    ASSERT_TRUE(byName.Ok) << byName.Error.toStdString();
+    EXPECT_EQ(byName.DecodedBy, format.ReadCodec);
+    const LoadResult byContent = ImageIO::Load(unnamed, true);
+    if (format.SignatureOptional && !byContent.Ok) {
+      EXPECT_TRUE(byContent.Error.endsWith(": not an image file of a known format"));
+      continue;
+    }
+    ASSERT_TRUE(byContent.Ok) << byContent.Error.toStdString();
+    EXPECT_EQ(byContent.FileType, format.FileType);
+    EXPECT_EQ(byContent.DecodedBy, format.ReadCodec);
+    EXPECT_FALSE(ImageIO::Load(unnamed, false).Ok);
   }
 }
 

@@ -1,6 +1,10 @@
 #pragma once
-// Helpers shared by the image file tests: test-data paths and pixel comparison.
+// Helpers shared by the image file tests: test-data paths, pixel comparison, and reading a file
+// back with ImageMagick's command-line tools, a decoder that is not ours.
+#include <QByteArray>
+#include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QString>
 #include <algorithm>
 #include <climits>
@@ -29,4 +33,51 @@ inline int MaxChannelDifference(const QImage& a, const QImage& b) {
     }
   }
   return worst;
+}
+
+// The JPEG with an EXIF block giving the orientation (6: "turn by 90 degrees to view").
+inline QByteArray WithOrientationTag(const QByteArray& jpeg, int orientation = 6) {
+  QByteArray exif = QByteArray::fromHex(
+      "ffe10022457869660000"          // APP1, 34 bytes, "Exif"
+      "49492a0008000000"              // little-endian TIFF header, first directory at 8
+      "0100120103000100000006000000"  // one entry: orientation, one short, 6
+      "00000000");
+  exif[10 + 8 + 2 + 8] = static_cast<char>(orientation);
+  return jpeg.left(2) + exif + jpeg.mid(2);
+}
+
+// Writes bytes to path; the path, or an empty text when the file cannot be written.
+inline QString WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return QString();
+  return path;
+}
+
+// Runs ImageMagick's "convert" with args; true when it succeeded.
+inline bool Convert(const QStringList& args) {
+  QProcess convert;
+  convert.start("convert", args);
+  return convert.waitForFinished(30000) && convert.exitStatus() == QProcess::NormalExit &&
+         convert.exitCode() == 0;
+}
+
+// The first image of path as ImageMagick's own "convert" decodes it (ARGB32); a null image
+// when it cannot.
+inline QImage ReadBackWithImageMagick(const QString& path) {
+  QProcess identify;
+  identify.start("identify", {"-format", "%w %h", path + "[0]"});
+  if (!identify.waitForFinished(30000) || identify.exitCode() != 0) return {};
+  const QStringList size = QString::fromLatin1(identify.readAllStandardOutput()).split(' ');
+  if (size.size() != 2) return {};
+  const int width = size[0].toInt();
+  const int height = size[1].toInt();
+  QProcess convert;
+  convert.start("convert", {path + "[0]", "-depth", "8", "rgba:-"});
+  if (!convert.waitForFinished(30000) || convert.exitCode() != 0) return {};
+  const QByteArray rgba = convert.readAllStandardOutput();
+  if (rgba.size() != qsizetype{width} * height * 4) return {};
+  QImage image(width, height, QImage::Format_RGBA8888);
+  for (int y = 0; y < height; ++y)
+    std::copy_n(rgba.constData() + qsizetype{y} * width * 4, width * 4, image.scanLine(y));
+  return image.convertToFormat(QImage::Format_ARGB32);
 }

@@ -62,11 +62,7 @@ std::string TestName(const char* description) {
 class TgaFiles : public ::testing::Test {
  protected:
   QString Write(const TgaFile& file, const QString& name = "image.tga") {
-    const QString path = dir_.filePath(name);
-    QFile out(path);
-    EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    out.write(file.Bytes());
-    return path;
+    return WriteFile(dir_.filePath(name), file.Bytes());
   }
 
   QTemporaryDir dir_;

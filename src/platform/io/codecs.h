@@ -1,15 +1,22 @@
 #pragma once
-// The codec back ends behind ImageIO: Qt's image I/O, Magick++, and libjpeg and libpng for
-// the band decoders. Internal to platform/io; the libraries' headers stay in their .cpp files.
+// The decoders and encoders behind ImageIO: our own decoders (JPEG and PNG through libjpeg and
+// libpng; Targa, GIF, icons and cursors, and the portable any-maps from the bytes), Qt's image
+// plugins and Magick++. Internal to platform/io; the libraries' headers stay in their .cpp files.
+//
+// ImageIO picks the one decoder of a file's format from the format table and calls it once;
+// every decoder checks the size the file states against the limits before it allocates
+// anything, and reports a failure with a reason, never handing the file on.
 #include <QByteArray>
 #include <QIODevice>
 #include <QImage>
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "platform/imaging/bitmap.h"
+#include "platform/io/file_head.h"
 #include "platform/io/format_registry.h"
 #include "platform/io/io_params.h"
 
@@ -20,59 +27,84 @@ struct DecodedLayer {
 };
 
 struct DecodedImage {
-  QImage Image;                         // any format; Format_ARGB32 from Magick
-  Bitmap Pixels;                        // instead of Image, from the band decoders
-  const ImageFormat* Format = nullptr;  // the format the data turned out to be
-  Depth FileDepth = Depth::Rgb24;       // the depth the file was stored in
+  QImage Image;                    // any format; Format_ARGB32 from Magick
+  Bitmap Pixels;                   // instead of Image, from our own decoders
+  Codec DecodedBy = Codec::None;   // set by the decoder itself
+  Depth FileDepth = Depth::Rgb24;  // the depth the file was stored in
   std::vector<DecodedLayer> Layers;
+};
+
+// The depth of a file storing bitsPerPixel bits a pixel: palette depths up to 8, colour above.
+Depth DepthOfBits(int bitsPerPixel);
+
+// The largest image a codec handles: ImageIO's own limits, or tighter ones where a library's
+// system-wide policy sets them.
+struct SizeLimits {
+  int maxSide;
+  qint64 maxPixels;
 };
 
 // False with *error set when size is beyond ImageIO's limits (or not a proper size).
 bool WithinSizeLimits(const QSize& size, QString* error);
+// The same against a codec's limits; `action` ("opened", "saved") completes the message that
+// gives those limits where they are tighter than ImageIO's.
+bool WithinSizeLimits(const QSize& size, const SizeLimits& limits, const char* action,
+                      QString* error);
+
+namespace jpegcodec {
+// Every JPEG: grey, colour and CMYK, baseline and progressive; turned upright by its EXIF
+// orientation.
+bool Read(const QString& path, DecodedImage* out, QString* error);
+}  // namespace jpegcodec
+
+namespace pngcodec {
+// Every PNG: all colour types and bit depths, transparent colour keys, interlaced files.
+bool Read(const QString& path, DecodedImage* out, QString* error);
+// The same for a PNG held inside another file (an icon's entry).
+bool ReadBytes(const uchar* data, qint64 size, DecodedImage* out, QString* error);
+}  // namespace pngcodec
+
+namespace tgacodec {
+// Targa files of every kind: colour-mapped, true colour and grey, plain or RLE.
+bool Read(const QString& path, DecodedImage* out, QString* error);
+}  // namespace tgacodec
+
+namespace gifcodec {
+// The first frame as a viewer shows it, on the logical screen.
+bool Read(const QString& path, DecodedImage* out, QString* error);
+}  // namespace gifcodec
+
+namespace iconcodec {
+// Icons and cursors: the largest entry, at the highest depth for that size; PNG entries and
+// device-independent bitmaps of 1 to 32 bits with their transparency masks.
+bool Read(const QString& path, DecodedImage* out, QString* error);
+}  // namespace iconcodec
+
+namespace pnmcodec {
+// Portable bit, grey and pixel maps, plain and raw, up to 16 bits a sample.
+bool Read(const QString& path, DecodedImage* out, QString* error);
+}  // namespace pnmcodec
 
 namespace qtcodec {
-// Reads path as Qt format `format`, or by content when format is null. Checks the size from
-// the header before decoding when the format tells it.
-bool Read(const QString& path, const char* format, const IOParams& params, DecodedImage* out,
-          QString* error);
-// Files Qt decodes wrongly, to be read by the Magick fallback: 16-bit grey or colour PNGs
-// with a transparent colour key (Qt ignores the key).
-bool Misreads(const QString& path);
+// Reads path with Qt's plugin `format` (never another one).
+bool Read(const QString& path, const char* format, const FileHead& head, const IOParams& params,
+          DecodedImage* out, QString* error);
 // Writes image to device with Qt format `format`.
 bool Write(QIODevice* device, const QImage& image, const char* format, const IOParams& params,
            QString* error);
 }  // namespace qtcodec
 
-// Decoders straight into DecodedImage::Pixels, one band of tile rows at a time, so that a large
-// file is never held twice. Each takes the files it can and answers NotHandled, before
-// allocating anything, for the rest (CMYK JPEGs; interlaced, palette, keyed or 16-bit PNGs),
-// which Qt's reader then serves. Sizes are checked against ImageIO's limits from the header.
-enum class BandRead { Done, Failed, NotHandled };
-
-namespace jpegcodec {
-BandRead Read(const QString& path, DecodedImage* out, QString* error);
-}  // namespace jpegcodec
-
-namespace pngcodec {
-BandRead Read(const QString& path, DecodedImage* out, QString* error);
-}  // namespace pngcodec
-
-// Targa files of every kind (colour-mapped, true colour and grey, plain or RLE), decoded band
-// by band like the above; there is no Targa file it leaves to another reader: it decodes it or
-// refuses it with the reason.
-namespace tgacodec {
-// Targa has no magic number; only the footer of version 2 files tells one by its content.
-bool HasFooter(const QString& path);
-bool Read(const QString& path, DecodedImage* out, QString* error);
-}  // namespace tgacodec
-
 namespace magickcodec {
-// Reads the first image of data with the Magick coder `coder` (the caller then sets Format), or
-// by content when coder is null (only coders of the registry's Magick formats are accepted).
-// Pings the size first. With psdLayers, a PSD file also gives its layers.
-bool Read(const QByteArray& data, const char* coder, bool psdLayers, DecodedImage* out,
-          QString* error);
-// Encodes image (prepared at `depth`) with the Magick coder `coder` into *out.
+// The limits of Magick's coders: ImageIO's, or the system policy's where it sets lower ones
+// (it cannot be lifted from inside the program).
+SizeLimits Limits();
+// Reads the first image of path with the Magick coder `coder` (never another one). headerSize
+// is the size the header states, when known, for the messages. With psdLayers, a PSD file also
+// gives its layers.
+bool Read(const QString& path, const char* coder, QSize headerSize, bool psdLayers,
+          DecodedImage* out, QString* error);
+// Encodes image (prepared at `depth`) with the Magick coder `coder` into *out; progress, when
+// set, hears the share of rows encoded (0 to 1).
 bool Encode(const QImage& image, const char* coder, Depth depth, const IOParams& params,
-            QByteArray* out, QString* error);
+            const std::function<void(double)>& progress, QByteArray* out, QString* error);
 }  // namespace magickcodec

@@ -3,126 +3,229 @@
 #include <QFileInfo>
 #include <cstdlib>
 
+#include "platform/io/file_head.h"
+
+// Each row names only the fields it sets; the others keep their defaults. GCC warns about
+// that for designated initialisers as well, where nothing is missing by mistake.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace {
 
-constexpr Codec kQt = Codec::Qt;
-constexpr Codec kMagick = Codec::Magick;
 using enum Depth;
+using namespace signatures;
+constexpr Transparency kBinary = Transparency::Binary;
+constexpr Transparency kIndexed = Transparency::Indexed;
 
-// Qt serves what it reads and writes well (and fastest); Magick the rest, and the depths Qt
-// cannot write: 32-bit BMP (Qt drops the alpha), 4-bit PNG (Qt writes palettes at 8 bits),
-// and TIFF, ICO and CUR with alpha (Qt's codecs premultiply, losing colour under low alpha).
+// Each format is decoded by exactly one codec, so that a failed decode is never handed on to a
+// second library (two libraries sharing libtiff's process-wide handlers can end the process).
+// Our own decoders serve the common formats, band by band; Qt serves what it reads well; Magick
+// the rest. Writers: Qt where it writes the depth well and fast, Magick for what Qt cannot
+// write (32-bit BMP, 4-bit PNG, GIF, TIFF, ICO and CUR with alpha, ...).
+//
+// The rows run in the order of the file dialogs' entries.
 std::vector<ImageFormat> BuildFormats() {
   return {
-      {formats::kPng,
-       "Portable Network Graphics",
-       {"png"},
-       kQt,
-       "png",
-       {{Rgba32, kQt, "png"},
-        {Rgb24, kQt, "png"},
-        {Palette8, kQt, "png"},
-        {Palette4, kMagick, "PNG8"},
-        {Mono1, kQt, "png"}},
-       0,
-       "PNG"},
-      {formats::kJpeg,
-       "Jpeg bitmap",
-       {"jpg", "jpeg", "jpe", "jfif"},
-       kQt,
-       "jpeg",
-       {{Rgb24, kQt, "jpeg"}}},
-      {formats::kBmp,
-       "Windows Bitmap",
-       {"bmp", "dib", "rle"},
-       kQt,
-       "bmp",
-       {{Rgba32, kMagick, "BMP"},
-        {Rgb24, kQt, "bmp"},
-        {Palette8, kQt, "bmp"},
-        {Palette4, kQt, "bmp"},
-        {Mono1, kQt, "bmp"}}},
-      {formats::kGif,
-       "GIF",
-       {"gif"},
-       kQt,
-       "gif",
-       {{Palette8, kMagick, "GIF"}, {Palette4, kMagick, "GIF"}, {Mono1, kMagick, "GIF"}}},
-      {formats::kTiff,
-       "TIFF Bitmap",
-       {"tif", "tiff"},
-       kMagick,
-       "TIFF",
-       {{Rgba32, kMagick, "TIFF"},
-        {Rgb24, kQt, "tiff"},
-        {Palette8, kQt, "tiff"},
-        {Mono1, kQt, "tiff"}}},
-      {formats::kIco, "Windows Icon", {"ico"}, kMagick, "ICO", {{Rgba32, kMagick, "ICO"}}, 256},
-      {formats::kCur, "Windows Cursor", {"cur"}, kMagick, "CUR", {{Rgba32, kMagick, "CUR"}}, 256},
-      {formats::kPxm,
-       "Portable Pixmap, GreyMap, BitMap",
-       {"ppm", "pnm", "pxm"},
-       kQt,
-       "ppm",
-       {{Rgb24, kQt, "ppm"}},
-       0,
-       "PNM"},
-      {formats::kPxm,
-       "Portable Pixmap, GreyMap, BitMap",
-       {"pgm"},
-       kQt,
-       "pgm",
-       {{Palette8, kQt, "pgm"}},
-       0,
-       "PNM"},
-      {formats::kPxm,
-       "Portable Pixmap, GreyMap, BitMap",
-       {"pbm"},
-       kQt,
-       "pbm",
-       {{Mono1, kQt, "pbm"}},
-       0,
-       "PNM"},
-      {formats::kTga,
-       "Targa Bitmap",
-       {"tga", "targa", "vda", "icb", "vst"},
-       kQt,
-       "tga",
-       {{Rgba32, kMagick, "TGA"}, {Rgb24, kMagick, "TGA"}, {Palette8, kMagick, "TGA"}}},
-      {formats::kWebp,
-       "WebP",
-       {"webp"},
-       kQt,
-       "webp",
-       {{Rgba32, kQt, "webp"}, {Rgb24, kQt, "webp"}},
-       16383},
-      {formats::kWbmp, "Wireless bitmap", {"wbmp"}, kQt, "wbmp", {{Mono1, kQt, "wbmp"}}},
-      {formats::kXpm,
-       "X PixMap",
-       {"xpm"},
-       kQt,
-       "xpm",
-       {{Rgb24, kQt, "xpm"}, {Palette8, kQt, "xpm"}, {Palette4, kQt, "xpm"}, {Mono1, kQt, "xpm"}}},
-      {formats::kPcx,
-       "PaintBrush PCX",
-       {"pcx"},
-       kMagick,
-       "PCX",
-       {{Rgba32, kMagick, "PCX"}, {Rgb24, kMagick, "PCX"}, {Palette8, kMagick, "PCX"}}},
-      {formats::kDcx, "Multipage PCX", {"dcx"}, kMagick, "DCX", {}},
-      {formats::kPsd, "Adobe Photoshop PSD", {"psd"}, kMagick, "PSD", {{Rgb24, kMagick, "PSD"}}},
-      {formats::kJp2,
-       "Jpeg2000",
-       {"jp2"},
-       kMagick,
-       "JP2",
-       {{Rgba32, kMagick, "JP2"}, {Rgb24, kMagick, "JP2"}}},
-      {formats::kJ2k,
-       "Jpeg2000",
-       {"j2k", "jpc", "j2c"},
-       kMagick,
-       "J2K",
-       {{Rgba32, kMagick, "J2K"}, {Rgb24, kMagick, "J2K"}}},
+      {.FileType = formats::kTiff,
+       .Description = "TIFF Bitmap",
+       .FilterName = "TIFF Images",
+       .Extensions = {"tiff", "tif", "fax", "g3n", "g3f"},
+       .ReadCodec = Codec::Magick,
+       .ReadName = "TIFF",
+       .Writers = {{Rgba32, Codec::Magick, "TIFF"},
+                   {Rgb24, Codec::Magick, "TIFF"},
+                   {Palette8, Codec::Magick, "TIFF"},
+                   {Mono1, Codec::Magick, "TIFF"}},
+       .Signature = IsTiff},
+      {.FileType = formats::kIco,
+       .Description = "Windows Icon",
+       .FilterName = "Icons",
+       .Extensions = {"ico"},
+       .ReadCodec = Codec::OwnIcon,
+       .Writers = {{Rgba32, Codec::Magick, "ICO"}},
+       .MaxSide = 256,
+       .Signature = IsIco},
+      {.FileType = formats::kBmp,
+       .Description = "Windows Bitmap",
+       .FilterName = "Bitmaps",
+       .Extensions = {"bmp", "dib", "rle"},
+       .ReadCodec = Codec::Qt,
+       .ReadName = "bmp",
+       .Writers = {{Rgba32, Codec::Magick, "BMP"},
+                   {Rgb24, Codec::Qt, "bmp"},
+                   {Palette8, Codec::Qt, "bmp"},
+                   {Palette4, Codec::Qt, "bmp"},
+                   {Mono1, Codec::Qt, "bmp"}},
+       .Signature = IsBmp,
+       .HeaderSize = BmpSize,
+       .Truncated = BmpTruncated},
+      {.FileType = formats::kGif,
+       .Description = "GIF",
+       .FilterName = "GIF Image",
+       .Extensions = {"gif"},
+       .ReadCodec = Codec::OwnGif,
+       .Writers = {{Rgba32, Codec::Magick, "GIF", kIndexed},
+                   {Palette8, Codec::Magick, "GIF"},
+                   {Palette4, Codec::Magick, "GIF"},
+                   {Mono1, Codec::Magick, "GIF"}},
+       .Signature = IsGif,
+       .HeaderSize = GifSize},
+      {.FileType = formats::kJpeg,
+       .Description = "Jpeg bitmap",
+       .FilterName = "JPEG Image",
+       .Extensions = {"jpg", "jpeg", "jpe", "jfif"},
+       .ReadCodec = Codec::OwnJpeg,
+       .Writers = {{Rgb24, Codec::Qt, "jpeg"}},
+       .Signature = IsJpeg},
+      {.FileType = formats::kPcx,
+       .Description = "PaintBrush PCX",
+       .FilterName = "PaintBrush",
+       .Extensions = {"pcx"},
+       .ReadCodec = Codec::Magick,
+       .ReadName = "PCX",
+       .Writers = {{Rgba32, Codec::Magick, "PCX"},
+                   {Rgb24, Codec::Magick, "PCX"},
+                   {Palette8, Codec::Magick, "PCX"}},
+       .Signature = IsPcx,
+       .HeaderSize = PcxSize},
+      {.FileType = formats::kPng,
+       .Description = "Portable Network Graphics",
+       .FilterName = "Portable Network Graphics",
+       .Extensions = {"png"},
+       .ReadCodec = Codec::OwnPng,
+       .Writers = {{Rgba32, Codec::Qt, "png"},
+                   {Rgb24, Codec::Qt, "png"},
+                   {Palette8, Codec::Qt, "png"},
+                   {Palette4, Codec::Magick, "PNG8"},
+                   {Mono1, Codec::Qt, "png"}},
+       .Signature = IsPng,
+       .HeaderSize = PngSize},
+      {.FileType = formats::kTga,
+       .Description = "Targa Bitmap",
+       .FilterName = "Targa Image",
+       .Extensions = {"tga", "targa", "vda", "icb", "vst", "pix"},
+       .ReadCodec = Codec::OwnTga,
+       .Writers = {{Rgba32, Codec::Magick, "TGA"},
+                   {Rgb24, Codec::Magick, "TGA"},
+                   {Palette8, Codec::Magick, "TGA"}},
+       .Signature = IsTga,
+       .SignatureOptional = true},
+      {.FileType = formats::kPxm,
+       .Description = "Portable Pixmap, GreyMap, BitMap",
+       .FilterName = "Portable Pixmap, Greymap, Bitmap",
+       .Extensions = {"pxm", "ppm", "pnm"},
+       .ReadCodec = Codec::OwnPnm,
+       .Writers = {{Rgb24, Codec::Qt, "ppm"}},
+       .Signature = IsPnm},
+      {.FileType = formats::kPxm,
+       .Description = "Portable Pixmap, GreyMap, BitMap",
+       .FilterName = "Portable Pixmap, Greymap, Bitmap",
+       .Extensions = {"pgm"},
+       .ReadCodec = Codec::OwnPnm,
+       .Writers = {{Palette8, Codec::Qt, "pgm"}},
+       .Signature = IsPnm},
+      {.FileType = formats::kPxm,
+       .Description = "Portable Pixmap, GreyMap, BitMap",
+       .FilterName = "Portable Pixmap, Greymap, Bitmap",
+       .Extensions = {"pbm"},
+       .ReadCodec = Codec::OwnPnm,
+       .Writers = {{Mono1, Codec::Qt, "pbm"}},
+       .Signature = IsPnm},
+      {.FileType = formats::kJp2,
+       .Description = "Jpeg2000",
+       .FilterName = "JPEG2000",
+       .Extensions = {"jp2"},
+       .ReadCodec = Codec::Magick,
+       .ReadName = "JP2",
+       .Writers = {{Rgba32, Codec::Magick, "JP2"}, {Rgb24, Codec::Magick, "JP2"}},
+       .Signature = IsJp2,
+       .HeaderSize = Jp2Size},
+      {.FileType = formats::kJ2k,
+       .Description = "Jpeg2000",
+       .FilterName = "JPEG2000 Code Stream",
+       .Extensions = {"j2k", "jpc", "j2c"},
+       .ReadCodec = Codec::Magick,
+       .ReadName = "J2K",
+       .Writers = {{Rgba32, Codec::Magick, "J2K"}, {Rgb24, Codec::Magick, "J2K"}},
+       .Signature = IsJ2k,
+       .HeaderSize = J2kSize},
+      {.FileType = formats::kPsd,
+       .Description = "Adobe Photoshop PSD",
+       .FilterName = "Adobe PSD",
+       .Extensions = {"psd"},
+       .ReadCodec = Codec::Magick,
+       .ReadName = "PSD",
+       .Writers = {{Rgba32, Codec::Magick, "PSD"}, {Rgb24, Codec::Magick, "PSD"}},
+       .Signature = IsPsd,
+       .HeaderSize = PsdSize},
+      // Formats beyond the classic list.
+      {.FileType = formats::kWebp,
+       .Description = "WebP",
+       .FilterName = "WebP",
+       .Extensions = {"webp"},
+       .ReadCodec = Codec::Qt,
+       .ReadName = "webp",
+       .Writers = {{Rgba32, Codec::Qt, "webp"}, {Rgb24, Codec::Qt, "webp"}},
+       .MaxSide = 16383,
+       .Signature = IsWebp,
+       .HeaderSize = WebpSize,
+       .Truncated = WebpTruncated},
+      {.FileType = formats::kXpm,
+       .Description = "X PixMap",
+       .FilterName = "X PixMap",
+       .Extensions = {"xpm"},
+       .ReadCodec = Codec::Qt,
+       .ReadName = "xpm",
+       .Writers = {{Rgba32, Codec::Qt, "xpm", kBinary},
+                   {Rgb24, Codec::Qt, "xpm"},
+                   {Palette8, Codec::Qt, "xpm"},
+                   {Palette4, Codec::Qt, "xpm"},
+                   {Mono1, Codec::Qt, "xpm"}},
+       .Signature = IsXpm},
+      {.FileType = formats::kWbmp,
+       .Description = "Wireless bitmap",
+       .FilterName = "Wireless bitmap",
+       .Extensions = {"wbmp"},
+       .ReadCodec = Codec::Qt,
+       .ReadName = "wbmp",
+       .Writers = {{Mono1, Codec::Qt, "wbmp"}},
+       .Signature = IsWbmp,
+       .SignatureOptional = true},
+      {.FileType = formats::kCur,
+       .Description = "Windows Cursor",
+       .FilterName = "Windows Cursor",
+       .Extensions = {"cur"},
+       .ReadCodec = Codec::OwnIcon,
+       .Writers = {{Rgba32, Codec::Magick, "CUR"}},
+       .MaxSide = 256,
+       .Signature = IsCur},
+      {.FileType = formats::kDcx,
+       .Description = "Multipage PCX",
+       .FilterName = "Multipage PCX",
+       .Extensions = {"dcx"},
+       .ReadCodec = Codec::Magick,
+       .ReadName = "DCX",
+       .Signature = IsDcx},
+      // Types of the file-type table that are not raster images: vector and document formats
+      // never reach a decoder, and video or camera files have no decoder here.
+      {.FileType = formats::kWmf, .Description = "Windows Metafile", .Extensions = {"wmf"}},
+      {.FileType = 10, .Description = "Enhanced Windows Metafile", .Extensions = {"emf"}},
+      {.FileType = 15, .Description = "AVI video", .Extensions = {"avi"}},
+      {.FileType = 17, .Description = "Postscript", .Extensions = {"ps"}},
+      {.FileType = 18, .Description = "Adobe PDF", .Extensions = {"pdf"}},
+      {.FileType = 20, .Description = "Digital Camera RAW", .Extensions = {"raw"}},
+      {.FileType = 21, .Description = "Bitmap RAW", .Extensions = {"braw"}},
+      {.FileType = 22, .Description = "Windows Media", .Extensions = {"wmv"}},
+      {.FileType = 23, .Description = "Video MPEG", .Extensions = {"mpeg"}},
+      {.FileType = 25, .Description = "Vectorial objects", .Extensions = {"iev"}},
+      {.FileType = 26, .Description = "Layers", .Extensions = {"lyr"}},
+      {.FileType = 27,
+       .Description = ">Combined layers and vectorial objects",
+       .Extensions = {"all"}},
+      {.FileType = 28, .Description = "DICOM medical imaging", .Extensions = {"dcm"}},
+      {.FileType = 29,
+       .Description = "Microsoft HD Photo. Requires Windows XP (SP2) with .Net 3.0, Windows Vista",
+       .Extensions = {"wdp"}},
+      {.FileType = 10000, .Description = "User registered file formats"},
   };
 }
 
@@ -132,8 +235,8 @@ QString Patterns(const QStringList& extensions) {
   return patterns.join(' ');
 }
 
-// "All images (...)" and then one entry per description; formats sharing a description (the
-// portable any-map family, the two Jpeg2000 forms) share one entry.
+// "All images (...)" and then one entry per filter name, in the table's order; formats
+// sharing a name (the portable any-maps) share one entry.
 QString Filter(bool (ImageFormat::*wanted)() const) {
   QStringList names;
   std::vector<QStringList> extensions;
@@ -141,11 +244,11 @@ QString Filter(bool (ImageFormat::*wanted)() const) {
   for (const ImageFormat& f : formats::All()) {
     if (!(f.*wanted)()) continue;
     all << f.Extensions;
-    const qsizetype i = names.indexOf(f.Description);
+    const qsizetype i = names.indexOf(f.FilterName);
     if (i >= 0) {
       extensions[static_cast<std::size_t>(i)] << f.Extensions;
     } else {
-      names << f.Description;
+      names << f.FilterName;
       extensions.push_back(f.Extensions);
     }
   }
@@ -157,11 +260,14 @@ QString Filter(bool (ImageFormat::*wanted)() const) {
 
 }  // namespace
 
+// Distances count twice, and alpha that the picture does not ask for half a step more, so that
+// an opaque picture never goes to a writer of transparency while another depth is as near.
 DepthWriter ImageFormat::NearestWriter(Depth wanted) const {
   DepthWriter best = Writers.front();
   int bestDistance = 1000;
   for (const DepthWriter& w : Writers) {
-    const int distance = std::abs(static_cast<int>(w.depth) - static_cast<int>(wanted));
+    const int distance = 2 * std::abs(static_cast<int>(w.depth) - static_cast<int>(wanted)) +
+                         (w.depth == Rgba32 && wanted != Rgba32 ? 1 : 0);
     if (distance < bestDistance) {  // strict: among equals the richer (earlier) one stays
       best = w;
       bestDistance = distance;
@@ -196,9 +302,9 @@ const ImageFormat* ByFileType(int fileType) {
   return nullptr;
 }
 
-const ImageFormat* ByCodecName(Codec codec, const QString& name) {
+const ImageFormat* ByContent(const FileHead& head) {
   for (const ImageFormat& f : All())
-    if (f.ReadCodec == codec && name.compare(f.ReadName, Qt::CaseInsensitive) == 0) return &f;
+    if (f.Readable() && f.Signature && f.Signature(head)) return &f;
   return nullptr;
 }
 

@@ -1,16 +1,19 @@
 #include "platform/io/image_io.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
-#include <functional>
 
 #include "platform/io/codecs.h"
+#include "platform/io/file_head.h"
 #include "platform/io/palette.h"
 
 namespace {
+
+const char kUnknownFormat[] = "not an image file of a known format";
 
 QString WithPath(const QString& path, const QString& reason) {
   return QDir::toNativeSeparators(path) + ": " + reason;
@@ -32,38 +35,64 @@ QString AccessProblem(const QString& path) {
   return QString();
 }
 
-bool ReadWithMagick(const QString& path, const char* coder, const IOParams& params,
-                    DecodedImage* out, QString* error) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    *error = file.errorString();
-    return false;
+// The format the file is read as: the extension's, unless content detection is asked for and
+// the first bytes are not that format's; then the format they show, if any of the table's. A
+// format that may lack a signature keeps the extension's word when nothing else matches.
+const ImageFormat* FormatOf(const QString& path, const FileHead& head, bool checkUnknown,
+                            QString* reason) {
+  const ImageFormat* named = formats::ByFileName(path);
+  const bool readable = named && named->Readable();
+  if (readable && (!checkUnknown || (named->Signature && named->Signature(head)))) return named;
+  if (checkUnknown) {
+    if (const ImageFormat* found = formats::ByContent(head)) return found;
+    if (readable && named->SignatureOptional) return named;
   }
-  return magickcodec::Read(file.readAll(), coder, params.PSD_LoadLayers, out, error);
+  *reason = named && !readable ? named->Description + " files cannot be opened"
+                               : QString::fromLatin1(kUnknownFormat);
+  return nullptr;
 }
 
-bool ReadAs(const ImageFormat& format, const QString& path, const IOParams& params,
-            DecodedImage* out, QString* error) {
-  if (format.ReadCodec == Codec::Qt) {
-    const bool misread = qtcodec::Misreads(path);
-    if (!misread && qtcodec::Read(path, format.ReadName, params, out, error)) return true;
-    if (!format.MagickFallback) return false;
-    *out = DecodedImage();
-    QString fallbackError;
-    if (!ReadWithMagick(path, format.MagickFallback, params, out, misread ? error : &fallbackError))
-      return false;
-  } else if (!ReadWithMagick(path, format.ReadName, params, out, error)) {
-    return false;
-  }
-  out->Format = &format;
-  return true;
+SizeLimits OurLimits() {
+  return {ImageIO::kMaxSide, ImageIO::kMaxPixels};
 }
 
-// Qt's codecs first; Magick's only for the formats it serves in the registry.
-bool ReadByContent(const QString& path, const IOParams& params, DecodedImage* out, QString* error) {
-  if (qtcodec::Read(path, nullptr, params, out, error)) return true;
-  *out = DecodedImage();
-  return ReadWithMagick(path, nullptr, params, out, error);
+SizeLimits LimitsOf(Codec codec) {
+  return codec == Codec::Magick ? magickcodec::Limits() : OurLimits();
+}
+
+// The one decoder the table names for the format, once; the size the header states, and that
+// the file holds what it states, are checked before it starts.
+bool Decode(const ImageFormat& format, const QString& path, const FileHead& head,
+            const IOParams& params, DecodedImage* out, QString* error) {
+  const QSize stated = format.HeaderSize ? format.HeaderSize(head) : QSize();
+  if (stated.isValid() && !WithinSizeLimits(stated, LimitsOf(format.ReadCodec), "opened", error))
+    return false;
+  if (format.Truncated && format.Truncated(head)) {
+    *error = QStringLiteral("the file is truncated");
+    return false;
+  }
+  switch (format.ReadCodec) {
+    case Codec::OwnJpeg:
+      return jpegcodec::Read(path, out, error);
+    case Codec::OwnPng:
+      return pngcodec::Read(path, out, error);
+    case Codec::OwnTga:
+      return tgacodec::Read(path, out, error);
+    case Codec::OwnGif:
+      return gifcodec::Read(path, out, error);
+    case Codec::OwnIcon:
+      return iconcodec::Read(path, out, error);
+    case Codec::OwnPnm:
+      return pnmcodec::Read(path, out, error);
+    case Codec::Qt:
+      return qtcodec::Read(path, format.ReadName, head, params, out, error);
+    case Codec::Magick:
+      return magickcodec::Read(path, format.ReadName, stated, params.PSD_LoadLayers, out, error);
+    case Codec::None:
+      break;
+  }
+  *error = QString::fromLatin1(kUnknownFormat);
+  return false;
 }
 
 // Converted in place (a decoded RGB32 image is ARGB32 with alpha 255 already), so that no
@@ -75,10 +104,11 @@ Bitmap ToBitmap(QImage image) {
   return bitmap;
 }
 
-LoadResult Loaded(DecodedImage decoded) {
+LoadResult Loaded(const ImageFormat& format, DecodedImage decoded) {
   LoadResult result;
   result.Ok = true;
-  result.FileType = decoded.Format->FileType;
+  result.FileType = format.FileType;
+  result.DecodedBy = decoded.DecodedBy;
   result.BitsPerSample = formats::BitsPerSampleOf(decoded.FileDepth);
   result.SamplesPerPixel = formats::SamplesPerPixelOf(decoded.FileDepth);
   result.Image =
@@ -92,29 +122,86 @@ LoadResult Loaded(DecodedImage decoded) {
 LoadResult LoadChecked(const QString& path, bool checkUnknown, const IOParams& params) {
   const QString problem = AccessProblem(path);
   if (!problem.isEmpty()) return Failed(path, problem);
-  const ImageFormat* format = formats::ByFileName(path);
+  const FileHead head = FileHead::Of(path);
+  QString reason;
+  const ImageFormat* format = FormatOf(path, head, checkUnknown, &reason);
+  if (!format) return Failed(path, reason);
   DecodedImage decoded;
-  QString error = QStringLiteral("unknown image format");
-  if (format && format->Readable() && ReadAs(*format, path, params, &decoded, &error))
-    return Loaded(std::move(decoded));
-  if (!checkUnknown) return Failed(path, error);
-  DecodedImage sniffed;
-  QString contentError;
-  if (ReadByContent(path, params, &sniffed, &contentError)) return Loaded(std::move(sniffed));
-  return Failed(path, format ? error : contentError);
+  if (!Decode(*format, path, head, params, &decoded, &reason)) return Failed(path, reason);
+  return Loaded(*format, std::move(decoded));
+}
+
+// The format a file is written in: its extension's; a name without one takes the document's
+// file type.
+const ImageFormat* WriteFormat(const QString& path, int fileType, QString* reason) {
+  const QString suffix = QFileInfo(path).suffix();
+  const ImageFormat* format =
+      suffix.isEmpty() ? formats::ByFileType(fileType) : formats::ByExtension(suffix);
+  if (format && format->Writable()) return format;
+  if (format)
+    *reason = format->Description + " files cannot be written";
+  else if (!suffix.isEmpty())
+    *reason = suffix.toUpper() + " files cannot be written";
+  else
+    *reason = QStringLiteral("files of type %1 cannot be written").arg(fileType);
+  return nullptr;
+}
+
+// Alpha below 128 becomes transparent, the rest opaque; every transparent pixel gets the same
+// colour, so that they all take one colour entry.
+QImage WithBinaryAlpha(const QImage& argb) {
+  QImage out = argb.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < out.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < out.width(); ++x)
+      line[x] = qAlpha(line[x]) < 128 ? 0x00000000u : line[x] | 0xFF000000u;
+  }
+  return out;
+}
+
+// Binary alpha with the visible colours reduced to 255, leaving one palette index for the
+// transparent pixels (which take a visible colour meanwhile, so that they add none).
+QImage WithTransparentIndex(const QImage& argb) {
+  QImage binary = WithBinaryAlpha(argb);
+  QRgb visible = 0xFF000000u;
+  for (int y = 0; y < binary.height() && visible == 0xFF000000u; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(binary.constScanLine(y));
+    for (int x = 0; x < binary.width(); ++x)
+      if (qAlpha(line[x]) == 255) {
+        visible = line[x];
+        break;
+      }
+  }
+  QImage opaque = binary.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < opaque.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(opaque.scanLine(y));
+    const auto* alpha = reinterpret_cast<const QRgb*>(binary.constScanLine(y));
+    for (int x = 0; x < opaque.width(); ++x)
+      if (qAlpha(alpha[x]) == 0) line[x] = visible;
+  }
+  const QImage indexed = ToPalette(opaque, 255).convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < binary.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(binary.scanLine(y));
+    const auto* colour = reinterpret_cast<const QRgb*>(indexed.constScanLine(y));
+    for (int x = 0; x < binary.width(); ++x)
+      if (qAlpha(line[x]) != 0) line[x] = colour[x];
+  }
+  return binary;
 }
 
 // The pixels at the depth being written. Palettes keep their full size, so that a writer never
 // chooses a smaller depth from a short colour table.
-QImage AtDepth(const QImage& argb, Depth depth) {
-  switch (depth) {
+QImage AtDepth(const QImage& argb, const DepthWriter& writer) {
+  switch (writer.depth) {
     case Depth::Rgba32:
+      if (writer.transparency == Transparency::Binary) return WithBinaryAlpha(argb);
+      if (writer.transparency == Transparency::Indexed) return WithTransparentIndex(argb);
       return argb;
     case Depth::Rgb24:
       return argb.convertToFormat(QImage::Format_RGB32);
     case Depth::Palette8:
     case Depth::Palette4: {
-      const int colors = depth == Depth::Palette8 ? 256 : 16;
+      const int colors = writer.depth == Depth::Palette8 ? 256 : 16;
       QImage indexed = ToPalette(argb, colors);
       QList<QRgb> table = indexed.colorTable();
       table.resize(colors, qRgb(0, 0, 0));
@@ -127,14 +214,29 @@ QImage AtDepth(const QImage& argb, Depth depth) {
   return argb;
 }
 
-bool WriteAtomically(const QString& path, const std::function<bool(QIODevice*, QString*)>& write,
-                     QString* error) {
+// Every byte, or the reason: a short write (the disk filled up) is followed by one more, which
+// then fails with the system's reason.
+bool WriteAll(QIODevice* device, const QByteArray& bytes, QString* error) {
+  for (qint64 done = 0; done < bytes.size();) {
+    const qint64 written = device->write(bytes.constData() + done, bytes.size() - done);
+    if (written <= 0) {
+      *error = device->errorString();
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
+
+// The file is written whole, under a temporary name in the target's folder, and takes the
+// target's name only then. The encoders write into memory first: some ignore a short write.
+bool WriteAtomically(const QString& path, const QByteArray& bytes, QString* error) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
     *error = file.errorString();
     return false;
   }
-  if (!write(&file, error)) {
+  if (!WriteAll(&file, bytes, error)) {
     file.cancelWriting();
     return false;
   }
@@ -143,13 +245,29 @@ bool WriteAtomically(const QString& path, const std::function<bool(QIODevice*, Q
   return false;
 }
 
-bool SaveChecked(const QString& path, const Bitmap& image, const IOParams& params, QString* error) {
-  const ImageFormat* format = formats::ByFileName(path);
-  if (!format) format = formats::ByFileType(params.FileType);
-  if (!format || !format->Writable()) {
-    *error = QStringLiteral("this image format cannot be written");
-    return false;
+// Shares of a save: preparing the pixels, encoding them, writing the file.
+constexpr int kPrepared = 10;
+constexpr int kEncoded = 90;
+
+bool Encode(const QImage& pixels, const DepthWriter& writer, const IOParams& params,
+            const SaveProgress& progress, QByteArray* bytes, QString* error) {
+  if (writer.codec == Codec::Qt) {
+    QBuffer buffer(bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return qtcodec::Write(&buffer, pixels, writer.name, params, error);
   }
+  const auto encoding = [&progress](double share) {
+    progress(kPrepared + static_cast<int>(share * (kEncoded - kPrepared)));
+  };
+  return magickcodec::Encode(pixels, writer.name, writer.depth, params,
+                             progress ? std::function<void(double)>(encoding) : nullptr, bytes,
+                             error);
+}
+
+bool SaveChecked(const QString& path, const Bitmap& image, const IOParams& params,
+                 const SaveProgress& progress, QString* error) {
+  const ImageFormat* format = WriteFormat(path, params.FileType, error);
+  if (!format) return false;
   if (image.IsEmpty()) {
     *error = QStringLiteral("the image is empty");
     return false;
@@ -160,30 +278,31 @@ bool SaveChecked(const QString& path, const Bitmap& image, const IOParams& param
                  .arg(format->MaxSide);
     return false;
   }
+  const SaveProgress report = progress ? progress : [](int) {};
+  report(0);
   const DepthWriter writer =
       format->NearestWriter(formats::DepthOf(params.BitsPerSample, params.SamplesPerPixel));
-  const QImage pixels = AtDepth(image.ToImage(), writer.depth);
-  if (writer.codec == Codec::Qt) {
-    return WriteAtomically(
-        path,
-        [&](QIODevice* device, QString* e) {
-          return qtcodec::Write(device, pixels, writer.name, params, e);
-        },
-        error);
-  }
+  const QImage pixels = AtDepth(image.ToImage(), writer);
+  report(kPrepared);
   QByteArray bytes;
-  if (!magickcodec::Encode(pixels, writer.name, writer.depth, params, &bytes, error)) return false;
-  return WriteAtomically(
-      path,
-      [&](QIODevice* device, QString* e) {
-        if (device->write(bytes) == bytes.size()) return true;
-        *e = device->errorString();
-        return false;
-      },
-      error);
+  if (!Encode(pixels, writer, params, progress, &bytes, error)) return false;
+  report(kEncoded);
+  if (!WriteAtomically(path, bytes, error)) return false;
+  report(100);
+  return true;
+}
+
+QString Dimensions(const QSize& size) {
+  return QStringLiteral("%1 × %2").arg(size.width()).arg(size.height());
 }
 
 }  // namespace
+
+Depth DepthOfBits(int bitsPerPixel) {
+  if (bitsPerPixel <= 1) return Depth::Mono1;
+  if (bitsPerPixel <= 4) return Depth::Palette4;
+  return bitsPerPixel <= 8 ? Depth::Palette8 : Depth::Rgb24;
+}
 
 bool WithinSizeLimits(const QSize& size, QString* error) {
   const QLocale c = QLocale::c();
@@ -206,11 +325,29 @@ bool WithinSizeLimits(const QSize& size, QString* error) {
   return true;
 }
 
+bool WithinSizeLimits(const QSize& size, const SizeLimits& limits, const char* action,
+                      QString* error) {
+  if (!WithinSizeLimits(size, error)) return false;
+  if (size.width() > limits.maxSide || size.height() > limits.maxSide) {
+    *error = QStringLiteral("the image is %1; this format can be %2 up to %3 pixels a side")
+                 .arg(Dimensions(size), QLatin1String(action))
+                 .arg(limits.maxSide);
+    return false;
+  }
+  if (static_cast<qint64>(size.width()) * size.height() > limits.maxPixels) {
+    *error = QStringLiteral("the image is %1; this format can be %2 up to %3 megapixels")
+                 .arg(Dimensions(size), QLatin1String(action))
+                 .arg(limits.maxPixels / (1024 * 1024));
+    return false;
+  }
+  return true;
+}
+
 LoadResult ImageIO::Load(const QString& path, bool checkUnknown, const IOParams& params) {
   try {
     return LoadChecked(path, checkUnknown, params);
   } catch (const std::bad_alloc&) {
-    return Failed(path, QStringLiteral("not enough memory"));
+    return Failed(path, QStringLiteral("not enough memory for the image"));
   } catch (const std::exception& e) {
     return Failed(path, QString::fromLocal8Bit(e.what()));
   } catch (...) {
@@ -218,14 +355,14 @@ LoadResult ImageIO::Load(const QString& path, bool checkUnknown, const IOParams&
   }
 }
 
-bool ImageIO::Save(const QString& path, const Bitmap& image, const IOParams& params,
-                   QString* error) {
+bool ImageIO::Save(const QString& path, const Bitmap& image, const IOParams& params, QString* error,
+                   const SaveProgress& progress) {
   QString reason;
   bool ok = false;
   try {
-    ok = SaveChecked(path, image, params, &reason);
+    ok = SaveChecked(path, image, params, progress, &reason);
   } catch (const std::bad_alloc&) {
-    reason = QStringLiteral("not enough memory");
+    reason = QStringLiteral("not enough memory for the image");
   } catch (const std::exception& e) {
     reason = QString::fromLocal8Bit(e.what());
   } catch (...) {

@@ -1,14 +1,18 @@
 #pragma once
 // Reading and writing image files.
 //
-// Reading picks the codec by the file's extension and, when checkUnknown is set and that
-// fails, by its content. Width and height are limited to kMaxSide and the pixel count to
-// kMaxPixels before anything is allocated. Writing goes to a temporary file in the target's
-// folder that replaces the target only when complete.
+// Reading finds the file's format from its extension and, when checkUnknown is set and the
+// content shows another format of the table (or the extension names none), from its first
+// bytes; the one decoder the format table names for that format then reads it, once. Width
+// and height are limited to kMaxSide and the pixel count to kMaxPixels before anything is
+// allocated. Writing goes to a temporary file in the target's folder that replaces the target
+// only when complete.
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "platform/imaging/bitmap.h"
+#include "platform/io/format_registry.h"
 #include "platform/io/io_params.h"
 
 struct LoadedLayer {
@@ -20,13 +24,17 @@ struct LoadedLayer {
 
 struct LoadResult {
   bool Ok = false;
-  QString Error;  // the codec's reason when !Ok
+  QString Error;  // "<path>: <reason>" when !Ok
   Bitmap Image;   // the (composite) image, with an alpha channel when the file has one
   int FileType = 0;
   int BitsPerSample = 8;
   int SamplesPerPixel = 3;
   std::vector<LoadedLayer> Layers;  // the file's own layers (PSD), when asked for
+  Codec DecodedBy = Codec::None;    // the codec that decoded the file
 };
+
+// Called during a save with the share done so far, 0 to 100.
+using SaveProgress = std::function<void(int percent)>;
 
 class ImageIO {
  public:
@@ -35,9 +43,10 @@ class ImageIO {
 
   // Reads path. With params.PSD_LoadLayers, a layered file also fills Layers.
   static LoadResult Load(const QString& path, bool checkUnknown, const IOParams& params = {});
-  // Writes image to path in the format of the extension (else params.FileType) at the depth
-  // of params.BitsPerSample x params.SamplesPerPixel. Returns false with *error set on failure;
-  // the existing file is then left as it was.
-  static bool Save(const QString& path, const Bitmap& image, const IOParams& params,
-                   QString* error);
+  // Writes image to path in the format of the extension (else, for a name without one,
+  // params.FileType) at the depth of params.BitsPerSample x params.SamplesPerPixel. Returns
+  // false with *error set to "<path>: <reason>" on failure; the existing file is then left as
+  // it was. An extension of a format that cannot be written is refused.
+  static bool Save(const QString& path, const Bitmap& image, const IOParams& params, QString* error,
+                   const SaveProgress& progress = {});
 };

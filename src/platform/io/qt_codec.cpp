@@ -1,51 +1,24 @@
+// Qt's image plugins for the formats the table gives them (BMP, WebP, WBMP, XPM) and for the
+// writers it names. Each file goes to the plugin of its format only: no other plugin ever sees it.
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QtEndian>
+#include <memory>
 #include <mutex>
 
 #include "platform/io/codecs.h"
 
 namespace {
 
+constexpr int kBmpFileHeader = 14;
+constexpr quint32 kBmpV4Header = 108;
+
 // Qt refuses images above its allocation limit (in MiB); ours is 256 megapixels of 4 bytes.
 void RaiseAllocationLimitOnce() {
   static std::once_flag once;
   std::call_once(once, [] { QImageReader::setAllocationLimit(1024); });
-}
-
-struct FileHead {
-  QByteArray bytes;
-
-  quint32 U32(int at) const { return qFromLittleEndian<quint32>(bytes.constData() + at); }
-  qint32 I32(int at) const { return qFromLittleEndian<qint32>(bytes.constData() + at); }
-  quint16 U16(int at) const { return qFromLittleEndian<quint16>(bytes.constData() + at); }
-  int Byte(int at) const { return static_cast<uchar>(bytes.at(at)); }
-  bool IsPng() const { return bytes.size() >= 26 && bytes.startsWith("\x89PNG\r\n\x1a\n"); }
-  bool IsJpeg() const { return bytes.startsWith("\xFF\xD8\xFF"); }
-  bool IsGif() const { return bytes.size() >= 13 && bytes.startsWith("GIF8"); }
-  bool IsBmp() const { return bytes.size() >= 54 && bytes.startsWith("BM") && U32(14) >= 40; }
-  // The size the header claims (PNG and BMP), so that it is checked before Qt's own checks
-  // give a less telling reason; invalid for other formats.
-  QSize ClaimedSize() const {
-    if (IsPng()) {
-      return QSize(static_cast<int>(
-                       std::min<quint32>(qFromBigEndian<quint32>(bytes.constData() + 16), INT_MAX)),
-                   static_cast<int>(std::min<quint32>(
-                       qFromBigEndian<quint32>(bytes.constData() + 20), INT_MAX)));
-    }
-    if (IsBmp()) {
-      const qint64 height = std::abs(static_cast<qint64>(I32(22)));
-      return QSize(I32(18), static_cast<int>(std::min<qint64>(height, INT_MAX)));
-    }
-    return QSize();
-  }
-};
-
-FileHead ReadHead(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return {file.read(64)};
 }
 
 Depth DepthOfImage(const QImage& image) {
@@ -65,38 +38,26 @@ Depth DepthOfImage(const QImage& image) {
   }
 }
 
-Depth DepthOfBits(int bits) {
-  if (bits >= 8) return Depth::Palette8;
-  return bits == 1 ? Depth::Mono1 : Depth::Palette4;
+bool IsBmp(const char* format) {
+  return qstrcmp(format, "bmp") == 0;
 }
 
-// PNG and BMP headers tell the stored depth exactly; for the others the decoded image does.
-Depth FileDepth(const FileHead& head, const QImage& image) {
-  if (image.hasAlphaChannel()) return Depth::Rgba32;
-  if (head.IsPng()) {
-    const int bits = head.Byte(24);
-    const int colorType = head.Byte(25);
-    if (colorType == 0 || colorType == 3) return DepthOfBits(bits);
-    return colorType == 2 ? Depth::Rgb24 : Depth::Rgba32;
-  }
-  if (head.IsBmp()) {
-    const int bits = head.U16(28);
-    return bits > 8 ? Depth::Rgb24 : DepthOfBits(bits);
-  }
-  if (head.IsGif()) return DepthOfBits((head.Byte(10) & 0x07) + 1);
-  return DepthOfImage(image);
+// A BMP header tells the stored depth exactly; for the others the decoded image does.
+Depth FileDepth(const char* format, const FileHead& head, const QImage& image) {
+  if (image.hasAlphaChannel() || !IsBmp(format)) return DepthOfImage(image);
+  return DepthOfBits(static_cast<int>(head.U16LE(28)));
 }
 
 // Qt reads a 32-bit BMP without bit fields as opaque; its fourth byte is the alpha, unless it
 // is 0 everywhere, which is how most writers leave that byte unused.
 void ApplyBmpAlpha(const QString& path, const FileHead& head, QImage* image) {
-  if (!head.IsBmp() || head.U16(28) != 32 || head.U32(30) != 0 || image->hasAlphaChannel()) return;
-  const qint64 width = head.I32(18);
-  const qint64 height = head.I32(22);
+  if (head.U16LE(28) != 32 || head.U32LE(30) != 0 || image->hasAlphaChannel()) return;
+  const qint64 width = static_cast<qint32>(head.U32LE(18));
+  const qint64 height = static_cast<qint32>(head.U32LE(22));
   if (width != image->width() || std::abs(height) != image->height()) return;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return;
-  const qint64 offset = head.U32(10);
+  const qint64 offset = head.U32LE(10);
   const qint64 bytes = width * std::abs(height) * 4;
   if (offset + bytes > file.size()) return;
   const uchar* data = file.map(offset, bytes);
@@ -114,6 +75,37 @@ void ApplyBmpAlpha(const QString& path, const FileHead& head, QImage* image) {
   }
 }
 
+// Qt's reader knows the 40, 108 and 124-byte BMP headers but not the 52 and 56-byte ones,
+// which carry the colour masks (and the alpha mask) after the first 40 bytes just as the
+// 108-byte header does; padded to 108 bytes they read as they should.
+QByteArray WithLongBmpHeader(QByteArray file) {
+  const quint32 size = qFromLittleEndian<quint32>(file.constData() + kBmpFileHeader);
+  const int padding = static_cast<int>(kBmpV4Header - size);
+  file.insert(kBmpFileHeader + static_cast<int>(size), QByteArray(padding, '\0'));
+  const auto add = [&file](int at, quint32 value) {
+    qToLittleEndian(qFromLittleEndian<quint32>(file.constData() + at) + value, file.data() + at);
+  };
+  add(2, static_cast<quint32>(padding));   // file size
+  add(10, static_cast<quint32>(padding));  // offset of the pixels
+  qToLittleEndian(kBmpV4Header, file.data() + kBmpFileHeader);
+  return file;
+}
+
+std::unique_ptr<QIODevice> OpenForQt(const QString& path, const char* format,
+                                     const FileHead& head) {
+  const quint32 header = head.U32LE(kBmpFileHeader);
+  if (IsBmp(format) && (header == 52 || header == 56)) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+      auto buffer = std::make_unique<QBuffer>();
+      buffer->setData(WithLongBmpHeader(file.readAll()));
+      buffer->open(QIODevice::ReadOnly);
+      return buffer;
+    }
+  }
+  return std::make_unique<QFile>(path);
+}
+
 // Qt's PNG writer turns quality q into zlib level (100 - q) * 9 / 91; this is its inverse.
 int PngQualityFor(int compression) {
   const int level = std::clamp(compression, 0, 9);
@@ -125,18 +117,6 @@ int QualityFor(const QByteArray& format, const IOParams& params) {
   if (format == "png") return PngQualityFor(params.PNG_Compression);
   if (format == "webp") return 100;  // lossless
   return -1;
-}
-
-// JPEG and PNG files, asked for by that name or by content, go to the band decoders first;
-// Targa files, asked for by name or told by their footer, to our own decoder only.
-BandRead ReadInBands(const QString& path, const FileHead& head, const char* format,
-                     DecodedImage* out, QString* error) {
-  const QByteArray name(format ? format : "");
-  if (head.IsJpeg() && (name.isEmpty() || name == "jpeg")) return jpegcodec::Read(path, out, error);
-  if (head.IsPng() && (name.isEmpty() || name == "png")) return pngcodec::Read(path, out, error);
-  if (name == "tga" || (name.isEmpty() && tgacodec::HasFooter(path)))
-    return tgacodec::Read(path, out, error) ? BandRead::Done : BandRead::Failed;
-  return BandRead::NotHandled;
 }
 
 // Qt says "Unknown error" for files its handler gives up on without a reason.
@@ -151,51 +131,29 @@ QString ReasonOf(const QImageReader& reader) {
 
 namespace qtcodec {
 
-bool Misreads(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const QByteArray start = file.read(1 << 16);
-  const FileHead head{start};
-  if (!head.IsPng() || head.Byte(24) != 16 || (head.Byte(25) != 0 && head.Byte(25) != 2))
-    return false;
-  const qsizetype key = start.indexOf("tRNS");
-  return key >= 0 && (start.indexOf("IDAT") < 0 || key < start.indexOf("IDAT"));
-}
-
-bool Read(const QString& path, const char* format, const IOParams& params, DecodedImage* out,
-          QString* error) {
+bool Read(const QString& path, const char* format, const FileHead& head, const IOParams& params,
+          DecodedImage* out, QString* error) {
   RaiseAllocationLimitOnce();
-  const FileHead head = ReadHead(path);
-  if (head.ClaimedSize().isValid() && !WithinSizeLimits(head.ClaimedSize(), error)) return false;
-  const BandRead banded = ReadInBands(path, head, format, out, error);
-  if (banded != BandRead::NotHandled) return banded == BandRead::Done;
-  QImageReader reader(path, format ? QByteArray(format) : QByteArray());
-  reader.setAutoDetectImageFormat(format == nullptr);
+  const std::unique_ptr<QIODevice> device = OpenForQt(path, format, head);
+  QImageReader reader(device.get(), format);
+  reader.setAutoDetectImageFormat(false);
+  reader.setDecideFormatFromContent(false);
   if (!reader.canRead()) {
     *error = ReasonOf(reader);
     return false;
   }
   const QSize size = reader.size();
   if (size.isValid() && !WithinSizeLimits(size, error)) return false;
-  const QByteArray name = format ? QByteArray(format) : reader.format();
-  // Qt's Targa reader takes broken files that ours refuses, and misreads others.
-  if (name == "tga") return tgacodec::Read(path, out, error);
-  out->Format = formats::ByCodecName(Codec::Qt, QString::fromLatin1(name));
-  if (!out->Format) out->Format = formats::ByExtension(QString::fromLatin1(name));
-  if (!out->Format || out->Format->ReadCodec != Codec::Qt) {
-    *error = QStringLiteral("unknown image format");
-    return false;
-  }
   QImage image;
   if (!reader.read(&image)) {
     *error = ReasonOf(reader);
     return false;
   }
   if (!WithinSizeLimits(image.size(), error)) return false;
-  if (out->Format->FileType == formats::kBmp && params.BMP_HandleTransparency)
-    ApplyBmpAlpha(path, head, &image);
-  out->FileDepth = FileDepth(head, image);
+  if (IsBmp(format) && params.BMP_HandleTransparency) ApplyBmpAlpha(path, head, &image);
+  out->FileDepth = FileDepth(format, head, image);
   out->Image = std::move(image);
+  out->DecodedBy = Codec::Qt;
   return true;
 }
 

@@ -4,52 +4,18 @@
 // Targa has no magic number and little redundancy, so every field is checked before it is
 // used, the size before anything is allocated, and every read against the end of the file.
 // The file is mapped, not copied; rows are decoded in bands of tile rows into the bitmap.
-#include <QFile>
 #include <algorithm>
 #include <new>
 #include <vector>
 
+#include "platform/io/byte_reader.h"
 #include "platform/io/codecs.h"
 
 namespace {
 
 constexpr int kHeaderSize = 18;
-constexpr char kFooterSignature[] = "TRUEVISION-XFILE.";  // with its '\0', the last 18 bytes
-constexpr int kFooterSize = 26;
 
 enum ImageKind { kMapped = 1, kTrueColour = 2, kGrey = 3 };
-
-// Why a file is refused; thrown from deep inside the decoding loops, caught in Read.
-struct Refusal {
-  QString reason;
-};
-
-[[noreturn]] void Refuse(const QString& reason) {
-  throw Refusal{reason};
-}
-
-// The file's bytes, read front to back, never past the end.
-class Bytes {
- public:
-  Bytes(const uchar* data, qint64 size) : data_(data), size_(size) {}
-
-  // Refuses the file unless count more bytes are there.
-  void Require(qint64 count) const {
-    if (count > size_ - at_) Refuse(QStringLiteral("the file is truncated"));
-  }
-  const uchar* Take(qint64 count) {
-    Require(count);
-    const uchar* taken = data_ + at_;
-    at_ += count;
-    return taken;
-  }
-  int Byte() { return *Take(1); }
-
- private:
-  const uchar* data_;
-  qint64 size_;
-  qint64 at_ = 0;
-};
 
 struct Header {
   int idLength;
@@ -234,11 +200,12 @@ Depth FileDepthOf(const Header& h) {
   return h.Kind() == kTrueColour ? Depth::Rgb24 : Depth::Palette8;
 }
 
-bool Decode(Bytes* in, DecodedImage* out, QString* error) {
+void Decode(Bytes* in, DecodedImage* out) {
   const Header h = ReadHeader(in);
-  *error = HeaderProblem(h);
-  if (!error->isEmpty()) return false;
-  if (!WithinSizeLimits(QSize(h.width, h.height), error)) return false;
+  const QString problem = HeaderProblem(h);
+  if (!problem.isEmpty()) Refuse(problem);
+  QString tooLarge;
+  if (!WithinSizeLimits(QSize(h.width, h.height), &tooLarge)) Refuse(tooLarge);
   in->Take(h.idLength);
   PixelDecoder decode(h, ReadColourMap(h, in));
   // Plain pixels must all be there before anything is allocated for them.
@@ -246,41 +213,15 @@ bool Decode(Bytes* in, DecodedImage* out, QString* error) {
   PixelStream pixels(in, h);
   DecodeRows(h, &pixels, decode, HoldsAlpha(h), &out->Pixels);
   out->FileDepth = FileDepthOf(h);
-  out->Format = formats::ByFileType(formats::kTga);
-  return true;
+  out->DecodedBy = Codec::OwnTga;
 }
 
 }  // namespace
 
 namespace tgacodec {
 
-bool HasFooter(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly) || file.size() < kHeaderSize + kFooterSize) return false;
-  file.seek(file.size() - static_cast<qint64>(sizeof kFooterSignature));
-  return file.read(sizeof kFooterSignature) ==
-         QByteArray(kFooterSignature, sizeof kFooterSignature);
-}
-
 bool Read(const QString& path, DecodedImage* out, QString* error) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    *error = file.errorString();
-    return false;
-  }
-  const uchar* data = file.size() > 0 ? file.map(0, file.size()) : nullptr;
-  if (!data && file.size() > 0) {
-    *error = file.errorString();
-    return false;
-  }
-  Bytes in(data, data ? file.size() : 0);
-  try {
-    if (Decode(&in, out, error)) return true;
-  } catch (const Refusal& refusal) {
-    *error = refusal.reason;
-  }
-  out->Pixels = Bitmap();
-  return false;
+  return DecodeMapped(path, Decode, out, error);
 }
 
 }  // namespace tgacodec
