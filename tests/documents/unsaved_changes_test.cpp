@@ -106,6 +106,7 @@ TEST(ContentVersion, ChangesWithStructurePlacementVisibilityAndPixelsOnly) {
       {"display size", [](LayerStack& s) { s[2].Height = 7; }, true},
       {"rotated", [](LayerStack& s) { s[2].Rotate = 90; }, true},
       {"hidden", [](LayerStack& s) { s[1].Visible = false; }, true},
+      {"opacity", [](LayerStack& s) { s[1].Opacity = 0.5; }, true},
       {"renamed", [](LayerStack& s) { s[1].Name = "Other"; }, false},
       {"locked", [](LayerStack& s) { s[2].Locked = true; }, false},
       {"frame shown", [](LayerStack& s) { s[2].VisibleBox = false; }, false},

@@ -234,6 +234,9 @@ TEST_F(ImageViewTest, PlacesAndScalesLayersAndSkipsHiddenOnes) {
   for (const Probe& p : probes)
     EXPECT_EQ(ShownAt(shot, p.document.x(), p.document.y()), p.shown)
         << p.document.x() << "," << p.document.y();
+  layer.Opacity = 0.5;  // red at half opacity over white
+  view_.Update();
+  EXPECT_EQ(ShownAt(Shot(), 2, 3), qRgb(255, 127, 127));
   layer.Visible = false;
   view_.Update();
   EXPECT_EQ(ShownAt(Shot(), 2, 3), kWhite);

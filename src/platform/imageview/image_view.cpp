@@ -29,8 +29,8 @@ constexpr int kMarchingAntsMs = 120;
 constexpr int kAntsDash = 4;  // pixels of each dash and of each gap of the selection outline
 
 Placement PlacementOf(const Layer& l) {
-  return {l.PosX,    l.PosY,       l.Width,  l.Height, l.Image.Width(), l.Image.Height(), l.Rotate,
-          l.Visible, l.VisibleBox, l.Locked, l.Id};
+  return {l.PosX,   l.PosY,    l.Width,   l.Height,     l.Image.Width(), l.Image.Height(),
+          l.Rotate, l.Opacity, l.Visible, l.VisibleBox, l.Locked,        l.Id};
 }
 
 std::vector<Placement> PlacementsOf(const LayerStack& layers) {

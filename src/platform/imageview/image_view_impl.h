@@ -21,6 +21,7 @@ struct Placement {
   int bitmapWidth = 0;
   int bitmapHeight = 0;
   double rotate = 0.0;
+  double opacity = 1.0;
   bool visible = false;
   bool visibleBox = false;
   bool locked = false;

@@ -13,8 +13,16 @@ QRgb Over(QRgb source, int alpha, QRgb below) {
               mix(qBlue(source), qBlue(below)));
 }
 
-void Blend(QRgb& target, QRgb pixel, bool enableAlpha) {
-  const int alpha = enableAlpha ? qAlpha(pixel) : 255;
+// How a layer's pixels take part: their own alpha (or none, when the view shows alpha as
+// opaque) times the layer's opacity (0..255).
+struct Weight {
+  bool enableAlpha;
+  int opacity;
+};
+
+void Blend(QRgb& target, QRgb pixel, Weight w) {
+  const int own = w.enableAlpha ? qAlpha(pixel) : 255;
+  const int alpha = w.opacity == 255 ? own : (own * w.opacity + 127) / 255;
   if (alpha != 0) target = Over(pixel, alpha, target);
 }
 
@@ -78,7 +86,7 @@ std::pair<int, int> CoveredSpan(const std::vector<int>& map) {
 // shown are read, each on its own (copying a row costs far less than looking up its pixels one
 // by one), unless even a row is much wider than the screen.
 void CompositeAxisAligned(QImage& back, const QRect& area, const Bitmap& bitmap,
-                          const QTransform& t, bool enableAlpha) {
+                          const QTransform& t, Weight weight) {
   const std::vector<int> columns =
       SampleAxis(area.left(), area.right(), t.dx(), t.m11(), bitmap.Width());
   const std::vector<int> rows =
@@ -105,7 +113,7 @@ void CompositeAxisAligned(QImage& back, const QRect& area, const Bitmap& bitmap,
     for (std::size_t i = 0; i < columns.size(); ++i) {
       const int bx = columns[i];
       if (bx < 0) continue;
-      Blend(line[i], row ? row[bx - x0] : bitmap.Pixel(bx, by), enableAlpha);
+      Blend(line[i], row ? row[bx - x0] : bitmap.Pixel(bx, by), weight);
     }
   }
 }
@@ -113,7 +121,7 @@ void CompositeAxisAligned(QImage& back, const QRect& area, const Bitmap& bitmap,
 // Turned layers: each screen pixel's centre is taken back through the inverse transform,
 // stepping along the row.
 void CompositeTurned(QImage& back, const QRect& area, const Bitmap& bitmap, const QTransform& t,
-                     bool enableAlpha) {
+                     Weight weight) {
   bool invertible = false;
   const QTransform inverse = t.inverted(&invertible);
   if (!invertible) return;
@@ -135,7 +143,7 @@ void CompositeTurned(QImage& back, const QRect& area, const Bitmap& bitmap, cons
       const int ix = static_cast<int>(std::floor(bx));
       const int iy = static_cast<int>(std::floor(by));
       if (ix < 0 || iy < 0 || ix >= width || iy >= height) continue;
-      Blend(line[x], source.At(ix, iy), enableAlpha);
+      Blend(line[x], source.At(ix, iy), weight);
     }
   }
 }
@@ -153,9 +161,12 @@ void CompositeLayer(QImage& back, const QRect& area, const Layer& layer,
                     const QTransform& bitmapToScreen, bool enableAlpha) {
   const Bitmap& bitmap = layer.Image;
   const QRect visible = area & back.rect();
-  if (bitmap.IsEmpty() || visible.isEmpty()) return;
+  const Weight weight{
+      enableAlpha,
+      enableAlpha ? static_cast<int>(std::lround(std::clamp(layer.Opacity, 0.0, 1.0) * 255)) : 255};
+  if (bitmap.IsEmpty() || visible.isEmpty() || weight.opacity == 0) return;
   if (bitmapToScreen.type() <= QTransform::TxScale)
-    CompositeAxisAligned(back, visible, bitmap, bitmapToScreen, enableAlpha);
+    CompositeAxisAligned(back, visible, bitmap, bitmapToScreen, weight);
   else
-    CompositeTurned(back, visible, bitmap, bitmapToScreen, enableAlpha);
+    CompositeTurned(back, visible, bitmap, bitmapToScreen, weight);
 }

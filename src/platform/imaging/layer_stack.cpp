@@ -220,7 +220,7 @@ std::uint64_t LayerStack::ContentVersion() const {
          {layer.Id, layer.Image.Version(), static_cast<std::uint64_t>(layer.PosX),
           static_cast<std::uint64_t>(layer.PosY), static_cast<std::uint64_t>(layer.Width),
           static_cast<std::uint64_t>(layer.Height), std::bit_cast<std::uint64_t>(layer.Rotate),
-          static_cast<std::uint64_t>(layer.Visible)})
+          std::bit_cast<std::uint64_t>(layer.Opacity), static_cast<std::uint64_t>(layer.Visible)})
       hash = Mix(hash, part);
   }
   return hash;
