@@ -15,20 +15,6 @@ Layer NewLayer(const QString& name, const Bitmap& image) {
   return layer;
 }
 
-// Source-over of non-premultiplied pixels; where both are transparent the lower colour stays.
-QRgb Over(QRgb src, QRgb dst) {
-  const int sa = qAlpha(src);
-  if (sa == 255) return src;
-  if (sa == 0) return dst;
-  const int da = qAlpha(dst);
-  const int alpha255 = sa * 255 + da * (255 - sa);
-  const auto mix = [&](int s, int d) {
-    return (s * sa * 255 + d * da * (255 - sa) + alpha255 / 2) / alpha255;
-  };
-  return qRgba(mix(qRed(src), qRed(dst)), mix(qGreen(src), qGreen(dst)),
-               mix(qBlue(src), qBlue(dst)), (alpha255 + 127) / 255);
-}
-
 // Folds value into seed with the splitmix64 finaliser, so that every input and its order count.
 std::uint64_t Mix(std::uint64_t seed, std::uint64_t value) {
   std::uint64_t z = seed * 0x9E3779B97F4A7C15ull + value;
@@ -90,7 +76,7 @@ void ComposeOnto(const Layer& upper, Layer& lower) {
     auto* out = reinterpret_cast<QRgb*>(line.scanLine(0));
     for (int x = x1; x < x2; ++x) {
       const int sx = columns[static_cast<std::size_t>(x)];
-      if (sx >= 0) out[x - x1] = Over(in[sx], out[x - x1]);
+      if (sx >= 0) out[x - x1] = SourceOver(in[sx], out[x - x1]);
     }
     // Over an opaque layer the result is opaque: keep the layer without an alpha channel.
     if (opaque) {

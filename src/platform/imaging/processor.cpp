@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "platform/imaging/layer_stack.h"
+#include "platform/imaging/progress.h"
 #include "platform/imaging/region_fill.h"
 
 namespace {
 // Regions of fewer rows finish too quickly for progress to be worth showing.
 constexpr int kProgressRows = 256;
-constexpr int kProgressStep = 5;
 
 // A quarter of the machine's memory, at most 1 GiB.
 std::size_t DefaultUndoBudget() {
@@ -60,7 +60,8 @@ void Processor::SaveUndo(const QString& caption) {
                                      [&](const Entry& e) { return e.layerId == layer.Id; });
   if (previous != undo_.rend())
     previous->bytes = previous->snapshot.BytesNotSharedWith(layer.Image);
-  undo_.push_back({caption, layers_.LayersCurrent(), layer.Id, layer.Image, 0});
+  undo_.push_back({caption, layers_.LayersCurrent(), layer.Id, layer.Image, 0,
+                   QRect(layer.PosX, layer.PosY, layer.Width, layer.Height)});
   enforceLimits();
 }
 
@@ -88,6 +89,10 @@ bool Processor::Undo() {
     const QRect before = image.Rect();
     image = entry.snapshot;
     image.AddDamage(image.Rect() | before);
+    layer->PosX = entry.placement.x();
+    layer->PosY = entry.placement.y();
+    layer->Width = entry.placement.width();
+    layer->Height = entry.placement.height();
     layers_.MarkChanged();
   }
   return true;
@@ -119,13 +124,8 @@ void Processor::fillRegion(int x, int y, int tolerance, const QRgb* color, int a
   const QRgb set = (color ? (*color & 0x00FFFFFFu) : 0u) |
                    (alpha < 0 ? 0u : static_cast<QRgb>(std::clamp(alpha, 0, 255)) << 24);
   const int rows = region.RowCount();
-  int reported = 0;
-  const auto progress = [&](int done) {
-    const int percent = done * 100 / rows;
-    if (percent < reported + kProgressStep) return;
-    reported = percent;
-    OnProgress(percent);
-  };
+  ProgressReport report(OnProgress);
+  const auto progress = [&](int done) { report(done, rows); };
   region.Apply(
       image,
       [keep, set](QRgb* pixels, int count) {
@@ -160,4 +160,26 @@ void Processor::SetTransparentColors(TColor color, int tolerance) {
       },
       true);
   if (OnFinishWork) OnFinishWork();
+}
+
+void Processor::ConvertTo(int numColors, DitherMethod ditherMethod) {
+  ProgressReport report(OnProgress);
+  ReduceColors(layers_.Current().Image, numColors, ditherMethod,
+               [&](int done, int total) { report(done, total); });
+  if (OnFinishWork) OnFinishWork();
+}
+
+void Processor::AddSoftShadow(double radius, int offset, ShadowPosition position, bool adaptSize,
+                              TColor shadowColor, int intensity, int bgAlphaThreshold) {
+  const SoftShadow shadow{radius,    offset,          position, adaptSize, ColorToQRgb(shadowColor),
+                          intensity, bgAlphaThreshold};
+  ProgressReport report(OnProgress);
+  DrawSoftShadow(layers_.Current(), layers_.LayersCurrent() == 0, shadow,
+                 [&](int done, int total) { report(done, total); });
+  layers_.MarkChanged();
+  if (OnFinishWork) OnFinishWork();
+}
+
+void Processor::RemoveAlphaChannel() {
+  layers_.Current().Image.SetHasAlphaChannel(false);
 }
