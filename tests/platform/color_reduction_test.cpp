@@ -7,11 +7,11 @@
 #include <QImage>
 #include <cmath>
 #include <random>
-#include <set>
 
 #include "platform/imaging/bitmap.h"
 #include "platform/imaging/layer_stack.h"
 #include "platform/imaging/processor.h"
+#include "support/image_samples.h"
 
 namespace {
 
@@ -44,22 +44,11 @@ Palette RandomPalette(std::mt19937& random, int size, int levels) {
   return palette;
 }
 
-// The photograph of the test data, enlarged smoothly so that it has the gradients on which
-// a palette shows its steps.
+// The photograph enlarged, so that it has the gradients on which a palette shows its steps.
 QImage Photograph() {
-  const QImage hopper(QStringLiteral(TARNWICK_TESTDATA "/misc/hopper.png"));
-  EXPECT_FALSE(hopper.isNull());
-  return hopper.scaled(512, 512, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-      .convertToFormat(QImage::Format_RGB32);
-}
-
-std::set<QRgb> ColorsOf(const Bitmap& bitmap) {
-  std::set<QRgb> colors;
-  const QImage image = bitmap.ToImage();
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) colors.insert(image.pixel(x, y) & 0x00FFFFFFu);
-  }
-  return colors;
+  const QImage photo = Photograph(QSize(512, 512));
+  EXPECT_FALSE(photo.isNull());
+  return photo;
 }
 
 // ---- CIE Lab error ------------------------------------------------------------------------

@@ -380,6 +380,11 @@ void ImageView::Update() {
   if (!impl_->overlay.isEmpty()) viewport()->update(impl_->overlay);
 }
 
+void ImageView::ImageChange() {
+  IEBitmap().AddDamage(IEBitmap().Rect());
+  Update();
+}
+
 void ImageView::refreshAll() {
   // A scroll or resize raised while the scroll bars are laid out is covered by this call.
   if (impl_->refreshing) return;

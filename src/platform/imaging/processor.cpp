@@ -182,4 +182,5 @@ void Processor::AddSoftShadow(double radius, int offset, ShadowPosition position
 
 void Processor::RemoveAlphaChannel() {
   layers_.Current().Image.SetHasAlphaChannel(false);
+  if (OnFinishWork) OnFinishWork();
 }
