@@ -1,6 +1,7 @@
 // The image operations on an 8000 x 6000 photograph: the 256-colour conversion against
-// libimagequant's own quantize-and-remap (Floyd-Steinberg) of the same image, and our
-// dithered remap alone against a plain per-pixel table lookup pass over the same pixels.
+// libimagequant's own quantize-and-remap (Floyd-Steinberg) of the same image, our dithered
+// remap alone against a plain per-pixel table lookup pass over the same pixels, and the soft
+// shadow against one pass that reads and writes every pixel of the bitmap band by band.
 // Ratios come from one run, so that a noisy machine compares like with like.
 #include <libimagequant.h>
 #include <omp.h>
@@ -14,6 +15,7 @@
 #include "platform/imaging/color_reduction.h"
 #include "platform/imaging/layer_stack.h"
 #include "platform/imaging/processor.h"
+#include "platform/imaging/soft_shadow.h"
 
 namespace {
 constexpr int kWidth = 8000;
@@ -132,5 +134,22 @@ void BM_RemapVsTableLookup(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RemapVsTableLookup)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_SoftShadowVsOnePass(benchmark::State& state) {
+  const Bitmap photo = Bitmap::FromImage(Photograph());
+  for (auto _ : state) {
+    Bitmap copy = photo;
+    const double pass = Seconds([&] {
+      for (int top = 0; top < copy.Height(); top += Bitmap::kTileSize)
+        copy.WriteRows(top, copy.ReadRegion(QRect(0, top, copy.Width(), Bitmap::kTileSize)));
+    });
+    Bitmap shadowed = photo;
+    const double shadow = Seconds([&] { DrawSoftShadow(shadowed, SoftShadow{}); });
+    state.counters["shadow_s"] = shadow;
+    state.counters["pass_s"] = pass;
+    state.counters["ratio"] = shadow / pass;
+  }
+}
+BENCHMARK(BM_SoftShadowVsOnePass)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -382,12 +382,12 @@ void ReduceColors(Bitmap& bitmap, int maxColors, DitherMethod dither,
   if (bitmap.IsEmpty()) return;
   const int colors = std::clamp(maxColors, 2, 256);
   if (DistinctColors(bitmap, colors)) return;
-  const int rows = bitmap.Height();
-  const auto half = [&](int offset) {
-    return [&progress, offset, rows](int done, int) {
-      if (progress) progress(offset + done, 2 * rows);
+  // Each half of the work reports as half of the whole, in steps of 1 per cent.
+  const auto half = [&progress](int first) {
+    return [&progress, first](int done, int total) {
+      if (progress) progress(first + 50 * done / total, 100);
     };
   };
   PaletteRemap remap(ChoosePalette(bitmap, colors, half(0)), dither);
-  RemapBitmap(bitmap, remap, half(rows));
+  RemapBitmap(bitmap, remap, half(50));
 }

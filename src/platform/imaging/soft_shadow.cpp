@@ -68,18 +68,21 @@ Geometry Place(QSize old, const SoftShadow& shadow, int reach) {
   return {QRect(QPoint(0, 0), all.size()), origin, origin + shift, reach};
 }
 
-// The blur of the mask for one band of result rows, in two passes of the same kernel.
+// The blur of the mask for one band of result rows, in two passes of the same kernel. The
+// first pass runs over whole rows, cheaply where the mask is all set or all clear around a
+// pixel; the second is asked only for the pixels where the shadow shows.
 class ShadowBlur {
  public:
   ShadowBlur(const Bitmap& source, const Geometry& g, const std::vector<int>& weights,
              int threshold)
       : source_(source), g_(g), weights_(weights), threshold_(threshold) {}
 
-  // Shadow alpha of the rows top .. top + rows - 1, as coverage 0..kWeightSum^2 per pixel.
-  const std::vector<int>& Band(int top, int rows) {
+  // Makes ready the rows top .. top + rows - 1 for Coverage.
+  void Band(int top, int rows) {
     const int width = g_.result.width();
     const int span = rows + 2 * g_.reach;
     horizontal_.assign(static_cast<std::size_t>(span) * width, 0);
+    hasMask_.assign(static_cast<std::size_t>(span), false);
     // Mask rows of the old bitmap that reach these result rows.
     const int firstMaskRow = top - g_.reach - g_.mask.y();
     const QImage alpha =
@@ -88,38 +91,58 @@ class ShadowBlur {
     for (int k = 0; k < span; ++k) {
       const int y = firstMaskRow + k;
       if (y < alphaTop || y >= alphaTop + alpha.height()) continue;
-      horizontalRow(alpha.constScanLine(y - alphaTop), &horizontal_[std::size_t(k) * width]);
+      hasMask_[static_cast<std::size_t>(k)] =
+          horizontalRow(alpha.constScanLine(y - alphaTop), &horizontal_[std::size_t(k) * width]);
     }
-    vertical_.assign(static_cast<std::size_t>(rows) * width, 0);
-    for (int r = 0; r < rows; ++r) {
-      int* out = &vertical_[std::size_t(r) * width];
-      for (std::size_t j = 0; j < weights_.size(); ++j) {
-        const int w = weights_[j];
-        const int* in = &horizontal_[(r + j) * std::size_t(width)];
-        for (int x = 0; x < width; ++x) out[x] += w * in[x];
-      }
-    }
-    return vertical_;
+  }
+
+  // Whether any mask lies within reach of row r of the band.
+  bool RowReached(int r) const {
+    const auto first = hasMask_.begin() + r;
+    return std::find(first, first + static_cast<std::ptrdiff_t>(weights_.size()), true) !=
+           first + static_cast<std::ptrdiff_t>(weights_.size());
+  }
+
+  // The shadow at column x of row r of the band, as coverage 0..kWeightSum^2.
+  int Coverage(int r, int x) const {
+    const std::size_t width = static_cast<std::size_t>(g_.result.width());
+    const int* in = &horizontal_[static_cast<std::size_t>(r) * width + static_cast<std::size_t>(x)];
+    int sum = 0;
+    for (std::size_t j = 0; j < weights_.size(); ++j) sum += weights_[j] * in[j * width];
+    return sum;
   }
 
  private:
-  // One mask row (alpha levels of an old row) blurred along x into result columns.
-  void horizontalRow(const uchar* alpha, int* out) {
+  // One mask row (alpha levels of an old row) blurred along x into result columns. Returns
+  // whether the row holds any mask.
+  bool horizontalRow(const uchar* alpha, int* out) {
     const int width = g_.result.width();
-    const int reach = g_.reach;
-    // Laid out so that result column x reads mask_[x .. x + 2 * reach], centred on the old
-    // column x - g_.mask.x().
-    mask_.assign(static_cast<std::size_t>(width + 2 * reach), 0);
+    const int taps = static_cast<int>(weights_.size());
+    // Laid out so that result column x reads mask_[x .. x + taps - 1], centred on the old
+    // column x - g_.mask.x(); set_[u] counts the set entries before u.
+    mask_.assign(static_cast<std::size_t>(width + taps - 1), 0);
+    bool any = false;
     for (int x = 0; x < source_.Width(); ++x) {
-      const int u = x + g_.mask.x() + reach;
-      if (u >= 0 && u < static_cast<int>(mask_.size()))
-        mask_[static_cast<std::size_t>(u)] = alpha[x] >= threshold_ ? 1 : 0;
+      const int u = x + g_.mask.x() + g_.reach;
+      if (u < 0 || u >= static_cast<int>(mask_.size()) || alpha[x] < threshold_) continue;
+      mask_[static_cast<std::size_t>(u)] = 1;
+      any = true;
     }
+    if (!any) return false;
+    set_.resize(mask_.size() + 1);
+    set_[0] = 0;
+    for (std::size_t u = 0; u < mask_.size(); ++u) set_[u + 1] = set_[u] + mask_[u];
     for (int x = 0; x < width; ++x) {
+      const int inWindow = set_[std::size_t(x + taps)] - set_[std::size_t(x)];
+      if (inWindow == 0 || inWindow == taps) {
+        out[x] = inWindow == 0 ? 0 : kWeightSum;
+        continue;
+      }
       int sum = 0;
-      for (std::size_t i = 0; i < weights_.size(); ++i) sum += weights_[i] * mask_[x + i];
+      for (int i = 0; i < taps; ++i) sum += weights_[std::size_t(i)] * mask_[std::size_t(x + i)];
       out[x] = sum;
     }
+    return true;
   }
 
   const Bitmap& source_;
@@ -127,8 +150,9 @@ class ShadowBlur {
   const std::vector<int>& weights_;
   int threshold_;
   std::vector<std::uint8_t> mask_;
+  std::vector<int> set_;
   std::vector<int> horizontal_;
-  std::vector<int> vertical_;
+  std::vector<bool> hasMask_;
 };
 }  // namespace
 
@@ -146,7 +170,7 @@ QPoint DrawSoftShadow(Bitmap& bitmap, const SoftShadow& shadow,
   const int width = g.result.width();
   for (int top = 0; top < g.result.height(); top += kBand) {
     const int rows = std::min(kBand, g.result.height() - top);
-    const std::vector<int>& coverage = blur.Band(top, rows);
+    blur.Band(top, rows);
     QImage band(width, rows, QImage::Format_ARGB32);
     band.fill(color);
     const QRect old(-g.content, QSize(width, rows));  // band in the old bitmap's pixels
@@ -160,11 +184,12 @@ QPoint DrawSoftShadow(Bitmap& bitmap, const SoftShadow& shadow,
       }
     }
     for (int y = 0; y < rows; ++y) {
+      if (!blur.RowReached(y)) continue;
       auto* line = reinterpret_cast<QRgb*>(band.scanLine(y));
-      const int* cover = &coverage[std::size_t(y) * width];
       for (int x = 0; x < width; ++x) {
-        if (cover[x] == 0) continue;
-        const int alpha = static_cast<int>((cover[x] * 255LL * intensity + full / 2) / full);
+        if (qAlpha(line[x]) == 255) continue;  // opaque content hides the shadow
+        const int cover = blur.Coverage(y, x);
+        const int alpha = static_cast<int>((cover * 255LL * intensity + full / 2) / full);
         if (alpha > 0) line[x] = SourceOver(line[x], color | (QRgb(alpha) << 24));
       }
     }
