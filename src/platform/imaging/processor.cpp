@@ -171,12 +171,16 @@ void Processor::ConvertTo(int numColors, DitherMethod ditherMethod) {
 
 void Processor::AddSoftShadow(double radius, int offset, ShadowPosition position, bool adaptSize,
                               TColor shadowColor, int intensity, int bgAlphaThreshold) {
-  const SoftShadow shadow{radius,    offset,          position, adaptSize, ColorToQRgb(shadowColor),
-                          intensity, bgAlphaThreshold};
+  const SoftShadow shadow{.Radius = radius,
+                          .Offset = offset,
+                          .Position = position,
+                          .AdaptSize = adaptSize,
+                          .Color = ColorToQRgb(shadowColor),
+                          .Intensity = intensity,
+                          .AlphaThreshold = bgAlphaThreshold};
   ProgressReport report(OnProgress);
   DrawSoftShadow(layers_.Current(), layers_.LayersCurrent() == 0, shadow,
                  [&](int done, int total) { report(done, total); });
-  layers_.MarkChanged();
   if (OnFinishWork) OnFinishWork();
 }
 

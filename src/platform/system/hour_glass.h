@@ -1,6 +1,6 @@
 #pragma once
-// The hourglass cursor for the life of the object: a long operation shows it from the start
-// and the normal cursor comes back when the operation ends, also when a step raises.
+// The hourglass cursor for a long operation, from construction to destruction, so that the
+// normal cursor comes back also when a step raises.
 class HourGlass {
  public:
   HourGlass();
