@@ -290,6 +290,7 @@ void TForm1::BuildMenus() {
   Open1->setMenu(PopupMenuMRF1);
   PopupMenuColors1 = new QMenu(this);
   Colors2->setMenu(PopupMenuColors1);
+  BuildColorsMenu();
 }
 
 void TForm1::ConnectCommand(void (TForm1::*handler)(),

@@ -477,6 +477,23 @@ class TForm1 : public QMainWindow {
   // Gives the twin item the chosen item's mark, then applies the mode's settings.
   void ChooseInteractionMode(const InteractionMode& mode, QAction* chosen, QAction* twin);
 
+  // ---- Image operations (image_ops/) --------------------------------------------------------
+  QAction* ConvertTo32Bit1 = nullptr;  // the items of PopupMenuColors1
+  QAction* ConvertTo24Bit1 = nullptr;
+  QAction* ConvertTo8Bit1 = nullptr;
+  QAction* ConvertTo4Bit1 = nullptr;
+  QCheckBox* AlphaChannel1 = nullptr;  // in the "Options" group
+
+  // The Colors drop-down's items with their handlers, and the Soft Shadow button's hint and
+  // handler (the tool set places the button).
+  void BuildColorsMenu();
+  void ConvertTo32Bit1Click();
+  void ConvertTo24Bit1Click();
+  void ConvertTo8Bit1Click();
+  void ConvertTo4Bit1Click();
+  void SoftShadow1Click();
+  void AlphaChannel1Click();
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;

@@ -213,7 +213,6 @@ void BuildFillGroup(TForm1& f, QWidget* page) {
   f.UpDown10 = row.opacityUpDown;
 }
 
-// The third row is left free for the options of other parts of the window.
 void BuildOptionsGroup(TForm1& f, QWidget* page) {
   f.OptionsGroup1 = NewGroup(page, "Options", Below(f.FillGroup1), 100);
   QWidget* g = f.OptionsGroup1;
@@ -225,6 +224,8 @@ void BuildOptionsGroup(TForm1& f, QWidget* page) {
   f.GetInformationFromBackground1 = NewCheckBox(
       g, "Get Information From Background",
       "Display information from background layer or the current layer", 120, 48, 245, false);
+  f.AlphaChannel1 =
+      NewCheckBox(g, "Alpha Channel", "Enable or disable alpha channel", 10, 74, 110, true);
 }
 
 template <class Sender, class Signal>
@@ -262,6 +263,7 @@ void ConnectOthers(TForm1& f) {
   On(f, f.PenType1, &RadioGroup::Click, &TForm1::PenType1Click);
   On(f, f.Darker1, &QPushButton::clicked, &TForm1::Darker1Click);
   On(f, f.Lighter1, &QPushButton::clicked, &TForm1::Lighter1Click);
+  On(f, f.AlphaChannel1, &QCheckBox::toggled, &TForm1::AlphaChannel1Click);
 }
 }  // namespace
 

@@ -152,6 +152,7 @@ TEST_F(SettingsPanel, ColoursShapeAndOptionsStartAtTheirDesignDefaults) {
        "Display information from background layer or the current layer", false},
       {f.Grid1, "Grid", "Show or hide drawing grid", false},
       {f.CenterImage1, "Center Image", "Center the image", true},
+      {f.AlphaChannel1, "Alpha Channel", "Enable or disable alpha channel", true},
   };
   for (const auto& c : checks) {
     EXPECT_EQ(c.box->text(), c.caption);

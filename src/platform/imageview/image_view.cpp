@@ -387,6 +387,11 @@ void ImageView::Update() {
   if (!impl_->overlay.isEmpty()) viewport()->update(impl_->overlay);
 }
 
+void ImageView::ImageChange() {
+  IEBitmap().AddDamage(IEBitmap().Rect());
+  Update();
+}
+
 // The back buffer is composed at the next paint, so that several changes in a row (a zoom and
 // the scroll that keeps the point under the pointer) cost one composite.
 void ImageView::refreshAll() {

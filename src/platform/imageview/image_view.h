@@ -157,6 +157,8 @@ class ImageView : public QAbstractScrollArea {
   // Recompute the display from the layers' damage (or everything after structural changes or
   // changes of a layer's placement, size or flags) and repaint what changed.
   void Update();
+  // The current layer's image changed as a whole: repaint all of it.
+  void ImageChange();
 
   // ---- Coordinates --------------------------------------------------------------------------
   // View client coordinate to bitmap coordinate: of the current layer when currentLayer is

@@ -55,4 +55,19 @@ QRgb ColorToQRgb(TColor c, int alpha) {
   return qRgba(RedOf(rgb), GreenOf(rgb), BlueOf(rgb), alpha);
 }
 
-QColor ColorToQColor(TColor c, int alpha) { return QColor::fromRgba(ColorToQRgb(c, alpha)); }
+QColor ColorToQColor(TColor c, int alpha) {
+  return QColor::fromRgba(ColorToQRgb(c, alpha));
+}
+
+QRgb SourceOver(QRgb source, QRgb destination) {
+  const int sa = qAlpha(source);
+  if (sa == 255) return source;
+  if (sa == 0) return destination;
+  const int da = qAlpha(destination);
+  const int alpha255 = sa * 255 + da * (255 - sa);
+  const auto mix = [&](int s, int d) {
+    return (s * sa * 255 + d * da * (255 - sa) + alpha255 / 2) / alpha255;
+  };
+  return qRgba(mix(qRed(source), qRed(destination)), mix(qGreen(source), qGreen(destination)),
+               mix(qBlue(source), qBlue(destination)), (alpha255 + 127) / 255);
+}

@@ -10,10 +10,18 @@
 
 using TColor = std::int32_t;
 
-constexpr TColor RGBToColor(int r, int g, int b) { return r | (g << 8) | (b << 16); }
-constexpr int RedOf(TColor c) { return c & 0xFF; }
-constexpr int GreenOf(TColor c) { return (c >> 8) & 0xFF; }
-constexpr int BlueOf(TColor c) { return (c >> 16) & 0xFF; }
+constexpr TColor RGBToColor(int r, int g, int b) {
+  return r | (g << 8) | (b << 16);
+}
+constexpr int RedOf(TColor c) {
+  return c & 0xFF;
+}
+constexpr int GreenOf(TColor c) {
+  return (c >> 8) & 0xFF;
+}
+constexpr int BlueOf(TColor c) {
+  return (c >> 16) & 0xFF;
+}
 
 constexpr TColor clBlack = 0x000000;
 constexpr TColor clMaroon = 0x000080;
@@ -38,7 +46,9 @@ constexpr TColor clMedGray = 0xA4A0A0;
 constexpr TColor clNone = 0x1FFFFFFF;
 constexpr TColor clDefault = 0x20000000;
 
-constexpr TColor SystemColor(int index) { return static_cast<TColor>(0xFF000000u | unsigned(index)); }
+constexpr TColor SystemColor(int index) {
+  return static_cast<TColor>(0xFF000000u | unsigned(index));
+}
 constexpr TColor clScrollBar = SystemColor(0);
 constexpr TColor clBackground = SystemColor(1);
 constexpr TColor clActiveCaption = SystemColor(2);
@@ -70,16 +80,26 @@ constexpr TColor clGradientInactiveCaption = SystemColor(28);
 constexpr TColor clMenuHighlight = SystemColor(29);
 constexpr TColor clMenuBar = SystemColor(30);
 
-constexpr bool IsSystemColor(TColor c) { return (static_cast<std::uint32_t>(c) >> 24) == 0xFF; }
+constexpr bool IsSystemColor(TColor c) {
+  return (static_cast<std::uint32_t>(c) >> 24) == 0xFF;
+}
 
 // Plain RGB of any colour: system colours through the fixed table, clNone and clDefault
 // (and unknown indices) as black, everything else with its high byte dropped.
 TColor ColorToRGB(TColor c);
 
 // The grey whose red, green and blue are all v: the colour in which alpha channels are painted.
-constexpr TColor AlphaGrey(int v) { return RGBToColor(v, v, v); }
+constexpr TColor AlphaGrey(int v) {
+  return RGBToColor(v, v, v);
+}
 
 // Conversions to and from Qt's 0xAARRGGBB values (the alpha byte is not part of a TColor).
 QRgb ColorToQRgb(TColor c, int alpha = 255);
 QColor ColorToQColor(TColor c, int alpha = 255);
-constexpr TColor QRgbToColor(QRgb rgb) { return RGBToColor(qRed(rgb), qGreen(rgb), qBlue(rgb)); }
+constexpr TColor QRgbToColor(QRgb rgb) {
+  return RGBToColor(qRed(rgb), qGreen(rgb), qBlue(rgb));
+}
+
+// Source-over of non-premultiplied 0xAARRGGBB pixels: source drawn over destination with its
+// own alpha. Where both are fully transparent the destination's colour stays.
+QRgb SourceOver(QRgb source, QRgb destination);

@@ -19,20 +19,6 @@ Layer NewLayer(const QString& name, const Bitmap& image) {
   return layer;
 }
 
-// Source-over of non-premultiplied pixels; where both are transparent the lower colour stays.
-QRgb Over(QRgb src, QRgb dst) {
-  const int sa = qAlpha(src);
-  if (sa == 255) return src;
-  if (sa == 0) return dst;
-  const int da = qAlpha(dst);
-  const int alpha255 = sa * 255 + da * (255 - sa);
-  const auto mix = [&](int s, int d) {
-    return (s * sa * 255 + d * da * (255 - sa) + alpha255 / 2) / alpha255;
-  };
-  return qRgba(mix(qRed(src), qRed(dst)), mix(qGreen(src), qGreen(dst)),
-               mix(qBlue(src), qBlue(dst)), (alpha255 + 127) / 255);
-}
-
 // Folds value into seed with the splitmix64 finaliser, so that every input and its order count.
 std::uint64_t Mix(std::uint64_t seed, std::uint64_t value) {
   std::uint64_t z = seed * 0x9E3779B97F4A7C15ull + value;
@@ -102,7 +88,7 @@ void ComposeBand(const Layer& upper, Bitmap& dst, const QTransform& toUpper, con
       const QRgb pixel = reinterpret_cast<const QRgb*>(
           source.constScanLine(static_cast<int>(v)))[static_cast<int>(u)];
       if (qAlpha(pixel) == 0) continue;
-      out[i] = Over(pixel, out[i]);
+      out[i] = SourceOver(pixel, out[i]);
       changed[static_cast<std::size_t>((band.left() + i) / Bitmap::kTileSize - firstTile)] = true;
     }
   }

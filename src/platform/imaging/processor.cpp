@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "platform/imaging/layer_stack.h"
+#include "platform/imaging/progress.h"
 #include "platform/imaging/region_fill.h"
 
 namespace {
 // Regions of fewer rows finish too quickly for progress to be worth showing.
 constexpr int kProgressRows = 256;
-constexpr int kProgressStep = 5;
 
 // A quarter of the machine's memory, at most 1 GiB.
 std::size_t DefaultUndoBudget() {
@@ -65,7 +65,7 @@ void Processor::push(std::deque<Entry>& stack, const QString& caption, int layer
     if (previous != undo_.rend())
       previous->bytes = previous->snapshot.BytesNotSharedWith(layer.Image);
   }
-  stack.push_back({caption, layerIndex, layer.Id, layer.Image, 0});
+  stack.push_back(EntryOf(caption, layerIndex, layer));
   enforceLimits();
 }
 
@@ -94,22 +94,32 @@ Processor::UndoResult Processor::Undo(bool saveRedo) {
   }
   if (saveRedo) {
     if (RedoCount() == 0) redo_.clear();
-    redo_.push_back({entry.caption, entry.layerIndex, layer->Id, layer->Image, 0});
+    redo_.push_back(EntryOf(entry.caption, entry.layerIndex, *layer));
   }
-  restore(*layer, entry.snapshot);
+  restore(*layer, entry);
   if (saveRedo) redo_version_ = layers_.ContentVersion();
   return UndoResult::Restored;
 }
 
-void Processor::restore(Layer& layer, const Bitmap& snapshot) {
+Processor::Entry Processor::EntryOf(const QString& caption, int layerIndex, const Layer& layer) {
+  return {caption, layerIndex, layer.Id, layer.Image, 0,
+          QRect(layer.PosX, layer.PosY, layer.Width, layer.Height)};
+}
+
+void Processor::restore(Layer& layer, const Entry& entry) {
   Bitmap& image = layer.Image;
-  if (image.Rect() == snapshot.Rect()) {
-    image.RestoreFrom(snapshot, image.Rect());
+  if (image.Rect() == entry.snapshot.Rect()) {
+    image.RestoreFrom(entry.snapshot, image.Rect());
     return;
   }
+  // A snapshot of another size (before a shadow enlarged the layer) comes back in its place.
   const QRect before = image.Rect();
-  image = snapshot;
+  image = entry.snapshot;
   image.AddDamage(image.Rect() | before);
+  layer.PosX = entry.placement.x();
+  layer.PosY = entry.placement.y();
+  layer.Width = entry.placement.width();
+  layer.Height = entry.placement.height();
 }
 
 void Processor::ClearUndo() {
@@ -143,7 +153,7 @@ bool Processor::Redo() {
     return false;
   }
   push(undo_, entry.caption, entry.layerIndex, *layer);
-  restore(*layer, entry.snapshot);
+  restore(*layer, entry);
   redo_version_ = layers_.ContentVersion();
   return true;
 }
@@ -166,13 +176,8 @@ void Processor::fillRegion(int x, int y, int tolerance, const QRgb* color, int a
   const QRgb set = (color ? (*color & 0x00FFFFFFu) : 0u) |
                    (alpha < 0 ? 0u : static_cast<QRgb>(std::clamp(alpha, 0, 255)) << 24);
   const int rows = region.RowCount();
-  int reported = 0;
-  const auto progress = [&](int done) {
-    const int percent = done * 100 / rows;
-    if (percent < reported + kProgressStep) return;
-    reported = percent;
-    OnProgress(percent);
-  };
+  ProgressReport report(OnProgress);
+  const auto progress = [&](int done) { report(done, rows); };
   region.Apply(
       image,
       [keep, set](QRgb* pixels, int count) {
@@ -206,5 +211,32 @@ void Processor::SetTransparentColors(TColor color, int tolerance) {
         }
       },
       true);
+  if (OnFinishWork) OnFinishWork();
+}
+
+void Processor::ConvertTo(int numColors, DitherMethod ditherMethod) {
+  ProgressReport report(OnProgress);
+  ReduceColors(layers_.Current().Image, numColors, ditherMethod,
+               [&](int done, int total) { report(done, total); });
+  if (OnFinishWork) OnFinishWork();
+}
+
+void Processor::AddSoftShadow(double radius, int offset, ShadowPosition position, bool adaptSize,
+                              TColor shadowColor, int intensity, int bgAlphaThreshold) {
+  const SoftShadow shadow{.Radius = radius,
+                          .Offset = offset,
+                          .Position = position,
+                          .AdaptSize = adaptSize,
+                          .Color = ColorToQRgb(shadowColor),
+                          .Intensity = intensity,
+                          .AlphaThreshold = bgAlphaThreshold};
+  ProgressReport report(OnProgress);
+  DrawSoftShadow(layers_.Current(), layers_.LayersCurrent() == 0, shadow,
+                 [&](int done, int total) { report(done, total); });
+  if (OnFinishWork) OnFinishWork();
+}
+
+void Processor::RemoveAlphaChannel() {
+  layers_.Current().Image.SetHasAlphaChannel(false);
   if (OnFinishWork) OnFinishWork();
 }

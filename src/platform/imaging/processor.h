@@ -1,6 +1,6 @@
 #pragma once
 // Image processing on the current layer of a LayerStack: the undo stack, flood fills,
-// transparency keying, and the progress of long operations.
+// transparency keying, colour reduction, the soft shadow, and the progress of long operations.
 //
 // Undo snapshots are Bitmap copies, so they share the layer's copy-on-write tiles: SaveUndo
 // costs a copy of tile references and memory grows only with the tiles later changes touch.
@@ -14,6 +14,8 @@
 
 #include "platform/imaging/bitmap.h"
 #include "platform/imaging/color.h"
+#include "platform/imaging/color_reduction.h"
+#include "platform/imaging/soft_shadow.h"
 
 class LayerStack;
 struct Layer;
@@ -73,6 +75,19 @@ class Processor {
   // `color` (per channel); the others keep their alpha.
   void SetTransparentColors(TColor color, int tolerance = 0);
 
+  // ---- Whole-image operations (color_reduction.h, soft_shadow.h) ---------------------------
+  // At most numColors colours (clamped to 2..256) remain in the current layer: libimagequant's
+  // palette for its colours, each pixel remapped to it with the dither asked for. Alpha stays.
+  void ConvertTo(int numColors, DitherMethod ditherMethod);
+  // A blurred shadow of the current layer's content (alpha >= bgAlphaThreshold) behind it,
+  // offset towards position; intensity 0..100. With adaptSize the bitmap grows so that the
+  // shadow fits, and the layer moves so that its content keeps its place in the document.
+  void AddSoftShadow(double radius, int offset, ShadowPosition position, bool adaptSize,
+                     TColor shadowColor, int intensity, int bgAlphaThreshold);
+  // The current layer loses its alpha channel: every pixel opaque, the stored colours shown
+  // as they are (not merged against any background).
+  void RemoveAlphaChannel();
+
   // Progress of long operations, in percent; FinishWork when one ends.
   std::function<void(int)> OnProgress;
   std::function<void()> OnFinishWork;
@@ -86,11 +101,15 @@ class Processor {
     // Bytes not shared with the next newer entry of the same layer; meaningful once there is
     // one (the newest entry of a layer is measured against the live layer instead).
     std::size_t bytes = 0;
+    // The layer's PosX, PosY, Width and Height when saved: a snapshot of another size than the
+    // layer's comes back with the placement it had (an enlarged shadow moved the layer).
+    QRect placement;
   };
   void enforceLimits();
   Layer* layerWithId(std::uint64_t id) const;
   // Makes the layer's image the snapshot again, marking what changed for repaints.
-  static void restore(Layer& layer, const Bitmap& snapshot);
+  static Entry EntryOf(const QString& caption, int layerIndex, const Layer& layer);
+  static void restore(Layer& layer, const Entry& entry);
   void push(std::deque<Entry>& stack, const QString& caption, int layerIndex, const Layer& layer);
   // Fills the region of (x, y) with color (when given) and alpha (when not -1).
   void fillRegion(int x, int y, int tolerance, const QRgb* color, int alpha);
