@@ -26,6 +26,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
+class QPainter;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -402,6 +403,12 @@ class TForm1 : public QMainWindow {
   // <file name>?" with Yes, No and Cancel. False when the command must stop: Cancel, or Yes
   // with a save that was cancelled (a save that fails raises its error).
   bool QuerySaveChanges();
+
+  // ---- Overlay and menus (tools/overlay.cpp, menus/) ----------------------------------------
+  // The brush outline and its label over the view's layers, drawn on every repaint of the view
+  // with canvas in view client coordinates.
+  void ImageEnView1DrawBackBuffer(QPainter& canvas);
+  void ConnectOverlay();
 
  protected:
   void showEvent(QShowEvent* event) override;
