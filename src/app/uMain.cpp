@@ -32,7 +32,6 @@
 #include "app/settings/folders.h"
 #include "app/status/color_text.h"
 #include "app/status/format_thousands.h"
-#include "menus/owner_drawn_menu.h"
 #include "platform/controls/errors.h"
 #include "platform/controls/speed_button.h"
 #include "platform/controls/status_bar.h"
@@ -40,6 +39,8 @@
 #include "platform/imageview/image_view.h"
 #include "platform/io/image_io.h"
 #include "platform/system/cursors.h"
+
+#include "menus/owner_drawn_menu.h"
 
 namespace {
 constexpr int kDesignWidth = 1200;

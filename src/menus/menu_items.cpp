@@ -81,7 +81,7 @@ constexpr CaptionBinding kConversionItems[] = {
     {"Convert To 4-Bit", &TForm1::ConvertTo4Bit1DrawItem, &TForm1::ConvertTo4Bit1MeasureItem},
 };
 
-ItemHandlers HandlersOf(TForm1* form, DrawItemMethod draw, MeasureItemMethod measure) {
+ItemHandlers BoundHandlers(TForm1* form, DrawItemMethod draw, MeasureItemMethod measure) {
   return {[form, draw](QAction* sender, QPainter& canvas, const QRect& rect, bool selected) {
             (form->*draw)(sender, canvas, rect, selected);
           },
@@ -93,7 +93,7 @@ ItemHandlers HandlersOf(TForm1* form, DrawItemMethod draw, MeasureItemMethod mea
 
 void TForm1::AssignItemHandlers(QAction* item, DrawItemEvent TForm1::*draw,
                                 MeasureItemEvent TForm1::*measure) {
-  OwnerDrawnMenu::SetItemHandlers(item, HandlersOf(this, draw, measure));
+  OwnerDrawnMenu::SetItemHandlers(item, BoundHandlers(this, draw, measure));
 }
 
 void TForm1::AssignMenuItemHandlers() {
@@ -101,7 +101,7 @@ void TForm1::AssignMenuItemHandlers() {
   auto* colors = qobject_cast<OwnerDrawnMenu*>(PopupMenuColors1);
   colors->SetDefaultHandlers([this](QAction* item) -> std::optional<ItemHandlers> {
     for (const CaptionBinding& b : kConversionItems) {
-      if (item->text() == b.caption) return HandlersOf(this, b.draw, b.measure);
+      if (item->text() == b.caption) return BoundHandlers(this, b.draw, b.measure);
     }
     return std::nullopt;
   });
