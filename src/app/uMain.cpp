@@ -335,7 +335,6 @@ void TForm1::ConnectFrame() {
   ConnectCommand(&TForm1::Save1Click, {Save1}, {Save2, Save3});
   ConnectCommand(&TForm1::SaveAs1Click, {SaveAs1}, {SaveAs2, SaveAs3});
   ConnectToolMirrors();
-  ConnectOverlay();
   connect(PopupMenuMRF1, &QMenu::aboutToShow, this, Guarded([this] { PopupMenuMRF1Popup(); }));
 
   ImageView* v = ImageEnView1;
@@ -357,6 +356,7 @@ void TForm1::ConnectFrame() {
   v->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(v, &QWidget::customContextMenuRequested, this,
           [this, v](const QPoint& pos) { PopupMenuImageEn1->popup(v->mapToGlobal(pos)); });
+  ConnectOverlay();
 }
 
 // ---- Layer list -------------------------------------------------------------------------------

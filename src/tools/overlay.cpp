@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPicture>
 #include <algorithm>
 
 #include "app/uMain.h"
@@ -14,6 +15,7 @@
 #include "platform/controls/radio_group.h"
 #include "platform/controls/speed_button.h"
 #include "platform/imageview/image_view.h"
+#include "platform/imageview/paint_bounds.h"
 #include "platform/system/rounding.h"
 
 namespace {
@@ -56,6 +58,18 @@ void DrawInvertedOutline(QPainter& canvas, int shape, int left, int top, int rig
   canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
+// Asks the view to repaint the area the overlay covers now, so that it appears there even when
+// nothing else on the view changed.
+void RepaintOverlayPlace(TForm1& form) {
+  QPicture overlay;
+  {
+    QPainter recorder(&overlay);
+    form.ImageEnView1DrawBackBuffer(recorder);
+  }
+  const QRect place = PaintedBounds(overlay);
+  if (!place.isEmpty()) form.ImageEnView1->viewport()->update(place);
+}
+
 // Only the letters are drawn, with their cell's top-left corner at topLeft.
 void DrawLabel(QPainter& canvas, const QPoint& topLeft, const QString& text) {
   canvas.drawText(topLeft + QPoint(0, canvas.fontMetrics().ascent()), text);
@@ -91,6 +105,12 @@ void TForm1::ImageEnView1DrawBackBuffer(QPainter& canvas) {
 }
 
 void TForm1::ConnectOverlay() {
-  connect(ImageEnView1, &ImageView::DrawBackBuffer, this,
+  ImageView* v = ImageEnView1;
+  connect(v, &ImageView::DrawBackBuffer, this,
           [this](QPainter& canvas) { ImageEnView1DrawBackBuffer(canvas); });
+  // The view repaints where the overlay was; where the pointer takes it is asked for here, after
+  // the pointer handlers (connected before) have recorded the position.
+  const auto showAtPointer = [this] { RepaintOverlayPlace(*this); };
+  connect(v, &ImageView::MouseDown, this, showAtPointer);
+  connect(v, &ImageView::MouseMove, this, showAtPointer);
 }

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTest>
 #include <algorithm>
@@ -84,6 +85,16 @@ class OverlayTest : public FormTest {
     const QSignalBlocker quiet(&view());
     return Shown();
   }
+  // What the view has actually put on the screen.
+  QImage OnScreen() {
+    QWidget* viewport = view().viewport();
+    const QRect area(viewport->mapTo(&form(), QPoint(0, 0)), viewport->size());
+    return form()
+        .screen()
+        ->grabWindow(form().winId(), area.x(), area.y(), area.width(), area.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  }
 };
 
 struct GeometryCase {
@@ -141,6 +152,28 @@ TEST_F(OverlayTest, OutlineAndLabelFollowTheToolSizeZoomAndShape) {
     EXPECT_TRUE(SameIn(after, WithLabel(before, cell, text, clBlack), beyond));
     EXPECT_NE(after.copy(beyond), before.copy(beyond));
   }
+}
+
+// Nothing else repaints the view while the pointer only moves over it: the overlay still
+// appears at the pointer and leaves its old place clean.
+TEST_F(OverlayTest, TheOverlayReachesTheScreenWhereverThePointerGoes) {
+  Choose(form().Draw1);
+  SetBrushSize(10);
+  const QImage clean = WithoutOverlay();
+  PointAt(kPointer);
+  const QRect cell = LabelCell(kPointer, 10, "Drawing");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return OnScreen().copy(cell) != clean.copy(cell); }, 2000));
+  const QPoint next = kPointer + QPoint(60, 40);
+  PointAt(next);
+  const QRect nextCell = LabelCell(next, 10, "Drawing");
+  const QRect oldPlace = QRect(QPoint(190, 140), QPoint(209, 159)) | cell;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QImage shown = OnScreen();
+        return shown.copy(nextCell) != clean.copy(nextCell) &&
+               shown.copy(oldPlace) == clean.copy(oldPlace);
+      },
+      2000));
 }
 
 // The label reads against the drawing layer where it is not transparent, else the background.
