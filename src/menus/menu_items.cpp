@@ -21,14 +21,9 @@ void SetSize(const QSize& size, int& width, int& height) {
   height = size.height();
 }
 
-void DrawPlainItem(const QAction* item, QPainter& canvas, const QRect& rect, bool selected) {
-  DrawCaptionItem(canvas, rect, CaptionAsStored(item->text()), selected, false);
-}
-
-// The bullet follows the item's own check mark each time the item is drawn.
-void DrawBulletedItem(const QAction* item, QPainter& canvas, const QRect& rect, bool selected) {
-  DrawCaptionItem(canvas, rect, CaptionAsStored(item->text()), selected, item->isChecked());
-}
+// Bulleted items read their own check mark each time they are drawn.
+constexpr bool kPlain = false;
+constexpr bool kBulleted = true;
 
 using DrawItemMethod = TForm1::DrawItemEvent TForm1::*;
 using MeasureItemMethod = TForm1::MeasureItemEvent TForm1::*;
@@ -110,92 +105,92 @@ void TForm1::AssignMenuItemHandlers() {
 // ---- Draw handlers ----------------------------------------------------------------------------
 
 void TForm1::Undo3DrawItem(QAction* sender, QPainter& canvas, const QRect& rect, bool selected) {
-  DrawPlainItem(sender, canvas, rect, selected);
+  DrawItemCaption(sender, canvas, rect, selected, kPlain);
 }
 void TForm1::Redo3DrawItem(QAction* sender, QPainter& canvas, const QRect& rect, bool selected) {
-  DrawPlainItem(sender, canvas, rect, selected);
+  DrawItemCaption(sender, canvas, rect, selected, kPlain);
 }
 void TForm1::New3DrawItem(QAction* sender, QPainter& canvas, const QRect& rect, bool selected) {
-  DrawPlainItem(sender, canvas, rect, selected);
+  DrawItemCaption(sender, canvas, rect, selected, kPlain);
 }
 void TForm1::Clear2DrawItem(QAction* sender, QPainter& canvas, const QRect& rect, bool selected) {
-  DrawPlainItem(sender, canvas, rect, selected);
+  DrawItemCaption(sender, canvas, rect, selected, kPlain);
 }
 void TForm1::Open3DrawItem(QAction* sender, QPainter& canvas, const QRect& rect, bool selected) {
-  DrawPlainItem(sender, canvas, rect, selected);
+  DrawItemCaption(sender, canvas, rect, selected, kPlain);
 }
 void TForm1::Save3DrawItem(QAction* sender, QPainter& canvas, const QRect& rect, bool selected) {
-  DrawPlainItem(sender, canvas, rect, selected);
+  DrawItemCaption(sender, canvas, rect, selected, kPlain);
 }
 void TForm1::SaveAs3DrawItem(QAction* sender, QPainter& canvas, const QRect& rect, bool selected) {
-  DrawPlainItem(sender, canvas, rect, selected);
+  DrawItemCaption(sender, canvas, rect, selected, kPlain);
 }
 void TForm1::RecentFileDrawItem(QAction* sender, QPainter& canvas, const QRect& rect,
                                 bool selected) {
-  DrawPlainItem(sender, canvas, rect, selected);
+  DrawItemCaption(sender, canvas, rect, selected, kPlain);
 }
 void TForm1::ClearRecentDrawItem(QAction* sender, QPainter& canvas, const QRect& rect,
                                  bool selected) {
-  DrawPlainItem(sender, canvas, rect, selected);
+  DrawItemCaption(sender, canvas, rect, selected, kPlain);
 }
 
 void TForm1::ConvertTo32Bit1DrawItem(QAction* sender, QPainter& canvas, const QRect& rect,
                                      bool selected) {
-  DrawBulletedItem(sender, canvas, rect, selected);
+  DrawItemCaption(sender, canvas, rect, selected, kBulleted);
 }
 void TForm1::ConvertTo24Bit1DrawItem(QAction* sender, QPainter& canvas, const QRect& rect,
                                      bool selected) {
-  DrawBulletedItem(sender, canvas, rect, selected);
+  DrawItemCaption(sender, canvas, rect, selected, kBulleted);
 }
 void TForm1::ConvertTo8Bit1DrawItem(QAction* sender, QPainter& canvas, const QRect& rect,
                                     bool selected) {
-  DrawBulletedItem(sender, canvas, rect, selected);
+  DrawItemCaption(sender, canvas, rect, selected, kBulleted);
 }
 void TForm1::ConvertTo4Bit1DrawItem(QAction* sender, QPainter& canvas, const QRect& rect,
                                     bool selected) {
-  DrawBulletedItem(sender, canvas, rect, selected);
+  DrawItemCaption(sender, canvas, rect, selected, kBulleted);
 }
 void TForm1::SelectNone1DrawItem(QAction* sender, QPainter& canvas, const QRect& rect,
                                  bool selected) {
-  DrawBulletedItem(sender, canvas, rect, selected);
+  DrawItemCaption(sender, canvas, rect, selected, kBulleted);
 }
 void TForm1::SelectRectangle1DrawItem(QAction* sender, QPainter& canvas, const QRect& rect,
                                       bool selected) {
-  DrawBulletedItem(sender, canvas, rect, selected);
+  DrawItemCaption(sender, canvas, rect, selected, kBulleted);
 }
 void TForm1::SelectLayers1DrawItem(QAction* sender, QPainter& canvas, const QRect& rect,
                                    bool selected) {
-  DrawBulletedItem(sender, canvas, rect, selected);
+  DrawItemCaption(sender, canvas, rect, selected, kBulleted);
 }
 void TForm1::SelectPanZoom1DrawItem(QAction* sender, QPainter& canvas, const QRect& rect,
                                     bool selected) {
-  DrawBulletedItem(sender, canvas, rect, selected);
+  DrawItemCaption(sender, canvas, rect, selected, kBulleted);
 }
 void TForm1::SelectRotate1DrawItem(QAction* sender, QPainter& canvas, const QRect& rect,
                                    bool selected) {
-  DrawBulletedItem(sender, canvas, rect, selected);
+  DrawItemCaption(sender, canvas, rect, selected, kBulleted);
 }
 void TForm1::None1DrawItem(QAction* sender, QPainter& canvas, const QRect& rect, bool selected) {
-  DrawBulletedItem(sender, canvas, rect, selected);
+  DrawItemCaption(sender, canvas, rect, selected, kBulleted);
 }
 void TForm1::Rectangle2DrawItem(QAction* sender, QPainter& canvas, const QRect& rect,
                                 bool selected) {
-  DrawBulletedItem(sender, canvas, rect, selected);
+  DrawItemCaption(sender, canvas, rect, selected, kBulleted);
 }
 void TForm1::Layers1DrawItem(QAction* sender, QPainter& canvas, const QRect& rect, bool selected) {
-  DrawBulletedItem(sender, canvas, rect, selected);
+  DrawItemCaption(sender, canvas, rect, selected, kBulleted);
 }
 void TForm1::PanZoom1DrawItem(QAction* sender, QPainter& canvas, const QRect& rect, bool selected) {
-  DrawBulletedItem(sender, canvas, rect, selected);
+  DrawItemCaption(sender, canvas, rect, selected, kBulleted);
 }
 void TForm1::Rotate1DrawItem(QAction* sender, QPainter& canvas, const QRect& rect, bool selected) {
-  DrawBulletedItem(sender, canvas, rect, selected);
+  DrawItemCaption(sender, canvas, rect, selected, kBulleted);
 }
 void TForm1::Draw2DrawItem(QAction* sender, QPainter& canvas, const QRect& rect, bool selected) {
-  DrawBulletedItem(sender, canvas, rect, selected);
+  DrawItemCaption(sender, canvas, rect, selected, kBulleted);
 }
 void TForm1::Erase2DrawItem(QAction* sender, QPainter& canvas, const QRect& rect, bool selected) {
-  DrawBulletedItem(sender, canvas, rect, selected);
+  DrawItemCaption(sender, canvas, rect, selected, kBulleted);
 }
 
 // Separators leave selected alone: they are never highlighted.

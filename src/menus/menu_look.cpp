@@ -1,5 +1,6 @@
 #include "menus/menu_look.h"
 
+#include <QAction>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -15,9 +16,9 @@ constexpr int kBulletRise = 10;  // the bullet box starts this far above the cap
 constexpr int kBulletBoxHeight = 42;
 constexpr int kSeparatorDrop = 8;  // the line lies this far below a caption's top
 
-// The part of the item from x to its right edge.
-QRect FromXToRightEdge(int x, const QRect& item) {
-  return {QPoint(x, item.top()), item.bottomRight()};
+// The part of the item's rectangle from x to its right edge.
+QRect FromXToRightEdge(int x, const QRect& rect) {
+  return {QPoint(x, rect.top()), rect.bottomRight()};
 }
 
 // The text with the top-left corner of its cell at topLeft, the cell filled first.
@@ -43,30 +44,30 @@ void DrawMenuBullet(QPainter& canvas, const QRect& box) {
   canvas.restore();
 }
 
+QString CaptionAsStored(const QString& itemText) {
+  QString caption = itemText;
+  return caption.replace("&&", "&");
+}
+
 // The height of "W": every character of a font has the cell height of the font.
 int TextHeight(const QPainter& canvas) {
   return canvas.fontMetrics().height();
 }
 }  // namespace
 
-QString CaptionAsStored(const QString& itemText) {
-  QString caption = itemText;
-  return caption.replace("&&", "&");
-}
-
-int ItemTextTop(const QRect& item, int textHeight) {
-  return item.top() + (item.height() - textHeight) / 2;
+int ItemTextTop(const QRect& rect, int textHeight) {
+  return rect.top() + (rect.height() - textHeight) / 2;
 }
 
 QRect BulletBox(int textTop) {
   return {0, textTop - kBulletRise, kGutterWidth, kBulletBoxHeight};
 }
 
-void DrawCaptionItem(QPainter& canvas, const QRect& item, const QString& caption, bool selected,
-                     bool bullet) {
-  canvas.fillRect(item, Qt::white);
+void DrawItemCaption(const QAction* item, QPainter& canvas, const QRect& rect, bool selected,
+                     bool bulleted) {
+  canvas.fillRect(rect, Qt::white);
   const QColor bar = selected ? Qt::black : Qt::white;
-  canvas.fillRect(FromXToRightEdge(kGutterWidth, item), bar);
+  canvas.fillRect(FromXToRightEdge(kGutterWidth, rect), bar);
   QFont font = canvas.font();
   font.setPointSize(kCaptionPointSize);
   font.setBold(true);
@@ -74,15 +75,16 @@ void DrawCaptionItem(QPainter& canvas, const QRect& item, const QString& caption
   font.setUnderline(false);
   font.setStrikeOut(false);
   canvas.setFont(font);
-  const int y = ItemTextTop(item, TextHeight(canvas));
-  if (bullet) DrawMenuBullet(canvas, BulletBox(y));
-  TextOutOpaque(canvas, {kCaptionX, y}, caption, selected ? Qt::white : Qt::black, bar);
+  const int y = ItemTextTop(rect, TextHeight(canvas));
+  if (bulleted && item->isChecked()) DrawMenuBullet(canvas, BulletBox(y));
+  TextOutOpaque(canvas, {kCaptionX, y}, CaptionAsStored(item->text()),
+                selected ? Qt::white : Qt::black, bar);
 }
 
-void DrawSeparatorItem(QPainter& canvas, const QRect& item) {
-  canvas.fillRect(item, Qt::white);
+void DrawSeparatorItem(QPainter& canvas, const QRect& rect) {
+  canvas.fillRect(rect, Qt::white);
   canvas.setPen(QPen(ColorToQColor(clWindowFrame), 1));
-  const int y = ItemTextTop(item, TextHeight(canvas)) + kSeparatorDrop;
+  const int y = ItemTextTop(rect, TextHeight(canvas)) + kSeparatorDrop;
   // The line's last pixel is the item's last column.
-  canvas.drawLine(kCaptionX, y, item.right(), y);
+  canvas.drawLine(kCaptionX, y, rect.right(), y);
 }

@@ -1,5 +1,6 @@
 #include "menus/owner_drawn_menu.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOptionMenuItem>
@@ -25,8 +26,7 @@ ItemHandlers CommonHandlers(const QAction* item) {
             },
             measure};
   return {[](QAction* sender, QPainter& canvas, const QRect& rect, bool selected) {
-            DrawCaptionItem(canvas, rect, CaptionAsStored(sender->text()), selected,
-                            sender->isChecked());
+            DrawItemCaption(sender, canvas, rect, selected, true);
           },
           measure};
 }
@@ -35,6 +35,9 @@ ItemHandlers CommonHandlers(const QAction* item) {
 // paints the rest of the menu white and leaves out the frame and the margins.
 class OwnerDrawStyle final : public QProxyStyle {
  public:
+  // A style of the application's kind of its own: the proxy owns and deletes its base.
+  OwnerDrawStyle() : QProxyStyle(QApplication::style()->name()) {}
+
   int pixelMetric(PixelMetric metric, const QStyleOption* option,
                   const QWidget* widget) const override {
     switch (metric) {
