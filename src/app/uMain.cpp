@@ -37,6 +37,8 @@
 #include "platform/io/image_io.h"
 #include "platform/system/cursors.h"
 
+#include "menus/owner_drawn_menu.h"
+
 namespace {
 constexpr int kDesignWidth = 1200;
 constexpr int kDesignHeight = 808;
@@ -253,31 +255,32 @@ void TForm1::BuildMenus() {
   Redo2->setShortcuts(
       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
 
-  PopupMenuImageEn1 = new QMenu(this);
+  PopupMenuImageEn1 = new OwnerDrawnMenu(this);
+  Undo3 = AddAction(PopupMenuImageEn1, "Undo");
+  Redo3 = AddAction(PopupMenuImageEn1, "Redo");
   New3 = AddAction(PopupMenuImageEn1, "New");
+  Clear2 = AddAction(PopupMenuImageEn1, "Clear");
   Open3 = AddAction(PopupMenuImageEn1, "Open");
   Save3 = AddAction(PopupMenuImageEn1, "Save");
   SaveAs3 = AddAction(PopupMenuImageEn1, "SaveAs");
-  Undo3 = AddAction(PopupMenuImageEn1, "Undo");
-  Redo3 = AddAction(PopupMenuImageEn1, "Redo");
-  Clear2 = AddAction(PopupMenuImageEn1, "Clear");
-  PopupMenuImageEn1->addSeparator();
-  Draw2 = AddAction(PopupMenuImageEn1, "Draw");
-  Erase2 = AddAction(PopupMenuImageEn1, "Erase");
-  DrawEraseGroup2 = RadioGroupOf(this, {Draw2, Erase2});
-  DrawEraseGroup2->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-  PopupMenuImageEn1->addSeparator();
+  N4 = PopupMenuImageEn1->addSeparator();
   None1 = AddAction(PopupMenuImageEn1, "None");
+  N1 = PopupMenuImageEn1->addSeparator();
   Rectangle2 = AddAction(PopupMenuImageEn1, "Rectangle");
   Layers1 = AddAction(PopupMenuImageEn1, "Layers");
   PanZoom1 = AddAction(PopupMenuImageEn1, "Pan/Zoom");
   Rotate1 = AddAction(PopupMenuImageEn1, "Rotate");
   RadioGroupOf(this, {None1, Rectangle2, Layers1, PanZoom1, Rotate1});
   None1->setChecked(true);
+  N3 = PopupMenuImageEn1->addSeparator();
+  Draw2 = AddAction(PopupMenuImageEn1, "Draw");
+  Erase2 = AddAction(PopupMenuImageEn1, "Erase");
+  DrawEraseGroup2 = RadioGroupOf(this, {Draw2, Erase2});
+  DrawEraseGroup2->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
 
-  PopupMenuSelect1 = new QMenu(this);
+  PopupMenuSelect1 = new OwnerDrawnMenu(this);
   SelectNone1 = AddAction(PopupMenuSelect1, "None");
-  PopupMenuSelect1->addSeparator();
+  Seperator1 = PopupMenuSelect1->addSeparator();
   SelectRectangle1 = AddAction(PopupMenuSelect1, "Rectangle");
   SelectLayers1 = AddAction(PopupMenuSelect1, "Layers");
   SelectPanZoom1 = AddAction(PopupMenuSelect1, "Pan/Zoom");
@@ -286,11 +289,12 @@ void TForm1::BuildMenus() {
   SelectNone1->setChecked(true);
   Select2->setMenu(PopupMenuSelect1);
 
-  PopupMenuMRF1 = new QMenu(this);
+  PopupMenuMRF1 = new OwnerDrawnMenu(this);
   Open1->setMenu(PopupMenuMRF1);
-  PopupMenuColors1 = new QMenu(this);
+  PopupMenuColors1 = new OwnerDrawnMenu(this);
   Colors2->setMenu(PopupMenuColors1);
   BuildColorsMenu();
+  AssignMenuItemHandlers();
 }
 
 void TForm1::ConnectCommand(void (TForm1::*handler)(),
@@ -333,6 +337,7 @@ void TForm1::ConnectFrame() {
   v->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(v, &QWidget::customContextMenuRequested, this,
           [this, v](const QPoint& pos) { PopupMenuImageEn1->popup(v->mapToGlobal(pos)); });
+  ConnectOverlay();
 }
 
 // ---- Creation, show and shutdown steps --------------------------------------------------------

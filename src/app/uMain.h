@@ -26,9 +26,11 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
+class QPainter;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QRect;
 class QScrollArea;
 class QSlider;
 class QTabWidget;
@@ -251,6 +253,46 @@ class TForm1 : public QMainWindow {
   void FillAlphaAt(int bmpX, int bmpY);
   void PickBrushColorAt(int bmpX, int bmpY);
   void PickFillColorAt(int bmpX, int bmpY);
+
+  // ---- Overlay and menus (tools/overlay.cpp, menus/) ----------------------------------------
+  // The brush outline and its label over the view's layers, drawn on every repaint of the view
+  // with canvas in view client coordinates.
+  void ImageEnView1DrawBackBuffer(QPainter& canvas);
+  void ConnectOverlay();
+
+  // The separators of the owner-drawn menus.
+  QAction* Seperator1 = nullptr;  // the Select drop-down's
+  QAction* N4 = nullptr;          // the pop-up's, above "None"
+  QAction* N1 = nullptr;          // below "None"
+  QAction* N3 = nullptr;          // above "Draw"
+  // The owner-drawn menus' item handlers (menus/menu_items.cpp). A draw handler paints the
+  // whole item: canvas is the menu window's painter, rect the item's rectangle in it, selected
+  // whether the item is highlighted. A measure handler sets the item's size in pixels.
+  using DrawItemEvent = void(QAction* sender, QPainter& canvas, const QRect& rect, bool selected);
+  using MeasureItemEvent = void(QAction* sender, int& width, int& height);
+  DrawItemEvent ConvertTo32Bit1DrawItem, ConvertTo24Bit1DrawItem, ConvertTo8Bit1DrawItem,
+      ConvertTo4Bit1DrawItem;
+  MeasureItemEvent ConvertTo32Bit1MeasureItem, ConvertTo24Bit1MeasureItem,
+      ConvertTo8Bit1MeasureItem, ConvertTo4Bit1MeasureItem;
+  DrawItemEvent SelectNone1DrawItem, Seperator1DrawItem, SelectRectangle1DrawItem,
+      SelectLayers1DrawItem, SelectPanZoom1DrawItem, SelectRotate1DrawItem;
+  MeasureItemEvent SelectNone1MeasureItem, Seperator1MeasureItem, SelectRectangle1MeasureItem,
+      SelectLayers1MeasureItem, SelectPanZoom1MeasureItem, SelectRotate1MeasureItem;
+  DrawItemEvent Undo3DrawItem, Redo3DrawItem, New3DrawItem, Clear2DrawItem, Open3DrawItem,
+      Save3DrawItem, SaveAs3DrawItem, SeperatorDrawItem, None1DrawItem, Rectangle2DrawItem,
+      Layers1DrawItem, PanZoom1DrawItem, Rotate1DrawItem, Draw2DrawItem, Erase2DrawItem;
+  MeasureItemEvent Undo3MeasureItem, Redo3MeasureItem, New3MeasureItem, Clear2MeasureItem,
+      Open3MeasureItem, Save3MeasureItem, SaveAs3MeasureItem, N1MeasureItem, None1MeasureItem,
+      Rectangle2MeasureItem, Layers1MeasureItem, PanZoom1MeasureItem, Rotate1MeasureItem,
+      N3MeasureItem, Draw2MeasureItem, Erase2MeasureItem;
+  // The recent-files drop-down's, given to its items as it is built.
+  DrawItemEvent RecentFileDrawItem, ClearRecentDrawItem;
+  MeasureItemEvent RecentFileMeasureItem, SeperatorMeasureItem, ClearRecentMeasureItem;
+  // Gives an item of an owner-drawn menu its handlers.
+  void AssignItemHandlers(QAction* item, DrawItemEvent TForm1::*draw,
+                          MeasureItemEvent TForm1::*measure);
+  // Gives every item of the owner-drawn menus built with the window its handlers.
+  void AssignMenuItemHandlers();
 
   // ---- Pen, brush and fill settings (settings_panel/) ---------------------------------------
   QGroupBox* PenGroup1 = nullptr;  // "Pen"

@@ -14,15 +14,15 @@ inline QString WriteFilledPicture(X11Session& session, const QString& name, QSiz
   return picture.save(path) ? path : QString();
 }
 
-// Chooses Draw through the view's pop-up menu with the keyboard (it is the seventh item),
-// right-clicking at the window position (x, y).
+// Chooses Draw through the view's pop-up menu with the keyboard (it is the last item but one,
+// and Up from no highlight starts at the last), right-clicking at the window position (x, y).
 inline bool ChooseDrawFromPopup(X11Session& session, int x, int y) {
   const int windows = session.VisibleWindowCount();
   session.Xdotool(
       {"mousemove", "--window", session.WindowId(), QString::number(x), QString::number(y)});
   session.Xdotool({"click", "3"});
   if (!session.WaitForWindowCount(windows + 1)) return false;
-  for (int i = 0; i < 7; ++i) session.Xdotool({"key", "Down"});
+  for (int i = 0; i < 2; ++i) session.Xdotool({"key", "Up"});
   session.Xdotool({"key", "Return"});
   return session.WaitForWindowCount(windows);
 }

@@ -35,10 +35,13 @@ void TForm1::PopupMenuMRF1Popup() {
     QAction* item = menu->addAction(PlainCaption(path));
     // The path itself travels in the item's data, never through its caption.
     item->setData(path);
+    AssignItemHandlers(item, &TForm1::RecentFileDrawItem, &TForm1::RecentFileMeasureItem);
     connect(item, &QAction::triggered, this, Guarded([this, item] { RecentFileClick(item); }));
   }
-  menu->addSeparator();
+  AssignItemHandlers(menu->addSeparator(), &TForm1::Seperator1DrawItem,
+                     &TForm1::SeperatorMeasureItem);
   QAction* clear = menu->addAction("Clear Recent");
+  AssignItemHandlers(clear, &TForm1::ClearRecentDrawItem, &TForm1::ClearRecentMeasureItem);
   connect(clear, &QAction::triggered, this, Guarded([this] { ClearRecentClick(); }));
 }
 
