@@ -295,19 +295,22 @@ TEST_F(StatusReadoutsTest, TheInformationBoxHoldsItsControlsInTwoColumnsBesideTh
     SCOPED_TRACE(c.control->objectName().toStdString() + (c.caption ? c.caption : ""));
     EXPECT_EQ(c.control->parentWidget(), f.GroupBox2);
     EXPECT_TRUE(f.GroupBox2->rect().contains(c.control->geometry()));
-    if (c.caption) EXPECT_EQ(static_cast<QLabel*>(c.control)->text(), c.caption);
+    if (c.caption) {
+      EXPECT_EQ(static_cast<QLabel*>(c.control)->text(), c.caption);
+    }
     for (const Case& other : cases) {
       if (&other == &c) continue;
-      EXPECT_FALSE(c.control->geometry().intersects(other.control->geometry()));
+      const QRect mine = c.control->geometry();
+      const QRect theirs = other.control->geometry();
+      EXPECT_FALSE(mine.intersects(theirs));
       if (c.column < 0 || other.column < 0) {
-        if (c.column < 0 && other.column >= 0)
-          EXPECT_LT(c.control->geometry().right(), other.control->x());
+        EXPECT_TRUE(c.column >= 0 || other.column < 0 || mine.right() < theirs.left());
         continue;
       }
-      if (other.column == c.column) EXPECT_EQ(other.control->x(), c.control->x());
-      if (other.row == c.row) EXPECT_EQ(other.control->y(), c.control->y());
-      if (other.row > c.row) EXPECT_GT(other.control->y(), c.control->geometry().bottom());
-      if (other.column > c.column) EXPECT_GT(other.control->x(), c.control->geometry().right());
+      EXPECT_TRUE(other.column != c.column || theirs.left() == mine.left());
+      EXPECT_TRUE(other.row != c.row || theirs.top() == mine.top());
+      EXPECT_TRUE(other.row <= c.row || theirs.top() > mine.bottom());
+      EXPECT_TRUE(other.column <= c.column || theirs.left() > mine.right());
     }
   }
   EXPECT_EQ(f.ColorUnderCursor1->width(), f.ColorUnderCursor1->height());
