@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 #include "platform/imaging/color.h"
@@ -44,6 +45,7 @@ class Swatch;
 class RadioGroup;
 class StatusBar;
 class IniFile;
+class Recovery;
 struct LoadResult;
 struct Tool;
 
@@ -157,6 +159,8 @@ class TForm1 : public QMainWindow {
   void CreateBlankDocument();
   void FormDestroy();
   void Close1Click();
+  // Keeps the unsaved document safe against a crash (app/recovery/); made by the show step.
+  std::unique_ptr<Recovery> ARecovery;
   void LoadSettings(const QString& iniFileName);
   // Raises "Unable to write to " + the path when the file cannot be written.
   void SaveSettings(const QString& iniFileName);

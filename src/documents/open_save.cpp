@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include "app/recovery/recovery.h"
+#include "app/settings/folders.h"
 #include "app/uMain.h"
 #include "platform/controls/dialogs.h"
 #include "platform/controls/errors.h"
@@ -14,7 +16,6 @@
 #include "platform/io/format_registry.h"
 #include "platform/io/image_io.h"
 #include "platform/system/hour_glass.h"
-#include "app/settings/folders.h"
 
 namespace {
 
@@ -49,8 +50,7 @@ SaveOptions SaveOptionsFor(const QString& fileName, const IOParams& params) {
 
 // The folder a file dialog starts in: the last one used, else the Documents folder.
 QString StartFolder(const QString& lastFolder) {
-  return !lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() ? lastFolder
-                                                                : GetDocumentsFolder();
+  return !lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() ? lastFolder : GetDocumentsFolder();
 }
 
 QString FolderOf(const QString& path) {
@@ -61,6 +61,11 @@ QString FolderOf(const QString& path) {
 void Write(const QString& path, const Bitmap& image, const IOParams& params) {
   QString error;
   if (!ImageIO::Save(path, image, params, &error)) throw AppError("Cannot save " + error);
+}
+
+void WriteLayers(const QString& path, const LayerStack& layers, const IOParams& params) {
+  QString error;
+  if (!ImageIO::SaveLayers(path, layers, params, &error)) throw AppError("Cannot save " + error);
 }
 
 }  // namespace
@@ -125,6 +130,11 @@ void TForm1::RecentFileClick(const QString& fileName) {
 void TForm1::WriteDocument(const QString& path) {
   ImageView* v = ImageEnView1;
   const IOParams& params = v->Params();
+  // A layered format holds the layers as they are: nothing is flattened.
+  if (ImageIO::KeepsLayers(path, params)) {
+    WriteLayers(path, v->Layers(), params);
+    return;
+  }
   if (v->LayersCount() < 2) {
     Write(path, v->Layers()[0].Image, params);
     return;
@@ -144,10 +154,15 @@ void TForm1::MarkSaved() {
   ADocument.Modified = false;
   Save1->setEnabled(ADocument.Modified);
   SaveAs1->setEnabled(ADocument.Modified);
-  ADocument.Proc().ClearAllUndo();
-  ADocument.Proc().ClearAllRedo();
+  // A layered file holds the document as it is, so its undo history still applies.
+  if (!ImageIO::KeepsLayers(AFileName, ADocument.Params())) {
+    ADocument.Proc().ClearAllUndo();
+    ADocument.Proc().ClearAllRedo();
+  }
   RefreshUndoControls(UndoButtonCaption::Kept);
   ADocument.MarkSaved();
+  // The file holds the work now: nothing to recover.
+  if (ARecovery) ARecovery->Discard();
 }
 
 void TForm1::Save1Click() {

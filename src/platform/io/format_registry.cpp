@@ -103,6 +103,8 @@ std::vector<ImageFormat> BuildFormats() {
        kQt,
        "xpm",
        {{Rgb24, kQt, "xpm"}, {Palette8, kQt, "xpm"}, {Palette4, kQt, "xpm"}, {Mono1, kQt, "xpm"}}},
+      // Every layer as a 32-bit PNG inside a zip archive (platform/io/ora_codec.h).
+      {formats::kOra, "OpenRaster", {"ora"}, Codec::Ora, "ora", {{Rgba32, Codec::Ora, "ora"}}},
       {formats::kPcx,
        "PaintBrush PCX",
        {"pcx"},

@@ -3,12 +3,12 @@
 // choice, the output depth and the file dialogs' filters all come.
 //
 // File-type numbers are those of the New Image dialog's table; WebP and XPM, which that table
-// lacks, get numbers of their own above it.
+// lacks, get numbers of their own above it, and so does OpenRaster, the layered format.
 #include <QString>
 #include <QStringList>
 #include <vector>
 
-enum class Codec { None, Qt, Magick };
+enum class Codec { None, Qt, Magick, Ora };
 
 // Output depths, from the richest to the poorest.
 enum class Depth { Rgba32, Rgb24, Palette8, Palette4, Mono1 };
@@ -34,6 +34,8 @@ struct ImageFormat {
 
   bool Readable() const { return ReadCodec != Codec::None; }
   bool Writable() const { return !Writers.empty(); }
+  // The format holds the document's layers as they are; the others hold one flattened image.
+  bool Layered() const { return ReadCodec == Codec::Ora; }
   // The depth the format holds that is nearest to `wanted` (ties go to the richer one).
   DepthWriter NearestWriter(Depth wanted) const;
 };
@@ -57,6 +59,7 @@ constexpr int kDcx = 19;
 constexpr int kPsd = 24;
 constexpr int kWebp = 10001;
 constexpr int kXpm = 10002;
+constexpr int kOra = 10003;
 
 const std::vector<ImageFormat>& All();
 // By extension, with or without the dot, in any case; nullptr when unknown.

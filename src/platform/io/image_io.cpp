@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "platform/io/codecs.h"
+#include "platform/io/ora_codec.h"
 #include "platform/io/palette.h"
 
 namespace {
@@ -89,10 +90,20 @@ LoadResult Loaded(DecodedImage decoded) {
   return result;
 }
 
+// OpenRaster files, by their name or their first bytes, go to their own reader only.
+LoadResult LoadLayered(const QString& path) {
+  LoadResult result;
+  QString error;
+  if (!oracodec::Read(path, &result, &error)) return Failed(path, error);
+  return result;
+}
+
 LoadResult LoadChecked(const QString& path, bool checkUnknown, const IOParams& params) {
   const QString problem = AccessProblem(path);
   if (!problem.isEmpty()) return Failed(path, problem);
   const ImageFormat* format = formats::ByFileName(path);
+  if ((format && format->Layered()) || (checkUnknown && oracodec::HasSignature(path)))
+    return LoadLayered(path);
   DecodedImage decoded;
   QString error = QStringLiteral("unknown image format");
   if (format && format->Readable() && ReadAs(*format, path, params, &decoded, &error))
@@ -143,6 +154,22 @@ bool WriteAtomically(const QString& path, const std::function<bool(QIODevice*, Q
   return false;
 }
 
+bool SaveLayersChecked(const QString& path, const LayerStack& layers, const IOParams& params,
+                       QString* error) {
+  return WriteAtomically(
+      path,
+      [&](QIODevice* device, QString* e) { return oracodec::Write(device, layers, params, e); },
+      error);
+}
+
+LayerStack OneLayer(const Bitmap& image) {
+  LayerStack layers;
+  layers[0].Image = image;
+  layers[0].Width = image.Width();
+  layers[0].Height = image.Height();
+  return layers;
+}
+
 bool SaveChecked(const QString& path, const Bitmap& image, const IOParams& params, QString* error) {
   const ImageFormat* format = formats::ByFileName(path);
   if (!format) format = formats::ByFileType(params.FileType);
@@ -162,6 +189,7 @@ bool SaveChecked(const QString& path, const Bitmap& image, const IOParams& param
   }
   const DepthWriter writer =
       format->NearestWriter(formats::DepthOf(params.BitsPerSample, params.SamplesPerPixel));
+  if (writer.codec == Codec::Ora) return SaveLayersChecked(path, OneLayer(image), params, error);
   const QImage pixels = AtDepth(image.ToImage(), writer.depth);
   if (writer.codec == Codec::Qt) {
     return WriteAtomically(
@@ -231,6 +259,20 @@ bool ImageIO::Save(const QString& path, const Bitmap& image, const IOParams& par
   } catch (...) {
     reason = QStringLiteral("the image cannot be encoded");
   }
+  if (!ok && error) *error = WithPath(path, reason);
+  return ok;
+}
+
+bool ImageIO::KeepsLayers(const QString& path, const IOParams& params) {
+  const ImageFormat* format = formats::ByFileName(path);
+  if (!format) format = formats::ByFileType(params.FileType);
+  return format && format->Layered();
+}
+
+bool ImageIO::SaveLayers(const QString& path, const LayerStack& layers, const IOParams& params,
+                         QString* error) {
+  QString reason;
+  const bool ok = SaveLayersChecked(path, layers, params, &reason);
   if (!ok && error) *error = WithPath(path, reason);
   return ok;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/imaging/bitmap.h"
+#include "platform/imaging/layer_stack.h"
 #include "platform/io/io_params.h"
 
 struct LoadedLayer {
@@ -16,6 +17,12 @@ struct LoadedLayer {
   int PosX = 0;
   int PosY = 0;
   Bitmap Image;
+  // What layered files (OpenRaster) also keep.
+  bool Visible = true;
+  double Opacity = 1.0;  // 0..1
+  int Width = 0;         // the display size; 0: the bitmap's
+  int Height = 0;
+  double Rotate = 0.0;  // degrees, anticlockwise
 };
 
 struct LoadResult {
@@ -40,4 +47,13 @@ class ImageIO {
   // the existing file is then left as it was.
   static bool Save(const QString& path, const Bitmap& image, const IOParams& params,
                    QString* error);
+
+  // Whether path is written in a layered format (by its extension, else params.FileType), which
+  // keeps the layers as they are instead of one flattened image.
+  static bool KeepsLayers(const QString& path, const IOParams& params);
+  // Writes every layer as it is (name, place, visibility, opacity, order) to path in the
+  // layered format (OpenRaster), whatever the extension. Safe to call from a worker thread on
+  // layers that no other thread writes. Errors and the existing file as for Save.
+  static bool SaveLayers(const QString& path, const LayerStack& layers, const IOParams& params,
+                         QString* error);
 };
