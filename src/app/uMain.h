@@ -161,6 +161,8 @@ class TForm1 : public QMainWindow {
   void Close1Click();
   // Keeps the unsaved document safe against a crash (app/recovery/); made by the show step.
   std::unique_ptr<Recovery> ARecovery;
+  // The document was saved or replaced: its recovery file goes.
+  void DiscardRecovery();
   void LoadSettings(const QString& iniFileName);
   // Raises "Unable to write to " + the path when the file cannot be written.
   void SaveSettings(const QString& iniFileName);

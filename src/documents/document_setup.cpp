@@ -2,7 +2,6 @@
 // recent-file open, New) builds it here from a load result.
 #include <QTreeWidget>
 
-#include "app/recovery/recovery.h"
 #include "app/uMain.h"
 #include "platform/imageview/image_view.h"
 #include "platform/io/image_io.h"
@@ -87,5 +86,5 @@ void TForm1::SetUpDocument(LoadResult loaded, const QString& fileName,
   UpdateUndoButton();
   EnableLayerButtons();
   // The document that the recovery file kept is gone.
-  if (ARecovery) ARecovery->Discard();
+  DiscardRecovery();
 }

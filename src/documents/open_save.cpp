@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QSlider>
 
-#include "app/recovery/recovery.h"
 #include "app/settings/folders.h"
 #include "app/uMain.h"
 #include "platform/controls/dialogs.h"
@@ -162,7 +161,7 @@ void TForm1::MarkSaved() {
   RefreshUndoControls(UndoButtonCaption::Kept);
   ADocument.MarkSaved();
   // The file holds the work now: nothing to recover.
-  if (ARecovery) ARecovery->Discard();
+  DiscardRecovery();
 }
 
 void TForm1::Save1Click() {

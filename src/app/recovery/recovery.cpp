@@ -220,3 +220,7 @@ void Recovery::Finish() {
   QFile::remove(lock_.Path());
   lock_.Unlock();
 }
+
+void TForm1::DiscardRecovery() {
+  if (ARecovery) ARecovery->Discard();
+}

@@ -101,32 +101,33 @@ class ZipReader {
   }
 
  private:
-  // Reads count bytes; with toEnd, the entry must end there (its size as stated).
+  // Reads count bytes; with toEnd, the entry must end there, at the size the archive states.
   bool ReadBytes(zip_int64_t index, qint64 count, bool toEnd, QByteArray* out, QString* error) {
     zip_file_t* file = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
-    if (!file) {
-      *error = "an entry cannot be unpacked (" + QString::fromLocal8Bit(zip_strerror(zip_)) + ")";
-      return false;
-    }
+    if (!file) return Unpackable(QString::fromLocal8Bit(zip_strerror(zip_)), error);
     out->resize(count);
     qint64 done = 0;
-    bool ok = true;
-    while (ok && done < count) {
-      const zip_int64_t n =
-          zip_fread(file, out->data() + done, static_cast<zip_uint64_t>(count - done));
-      ok = n > 0;
-      done += std::max<zip_int64_t>(n, 0);
-    }
-    char extra = 0;
-    if (ok && toEnd && zip_fread(file, &extra, 1) != 0) ok = false;
-    if (!ok && done >= count && toEnd)
-      *error = QStringLiteral("an entry is larger than the archive says");
-    else if (!ok && toEnd)
-      *error =
-          "an entry cannot be unpacked (" + QString::fromLocal8Bit(zip_file_strerror(file)) + ")";
+    zip_int64_t n = 1;
+    while (done < count &&
+           (n = zip_fread(file, out->data() + done, static_cast<zip_uint64_t>(count - done))) > 0)
+      done += n;
+    // Reading on past the end also has the checksum checked.
+    char beyond = 0;
+    if (n >= 0 && toEnd) n = zip_fread(file, &beyond, 1);
+    const QString reason = n < 0 ? QString::fromLocal8Bit(zip_file_strerror(file)) : QString();
     zip_fclose(file);
     out->resize(done);
-    return ok || (!toEnd && done > 0);
+    if (n < 0) return Unpackable(reason, error);
+    if (toEnd && (n > 0 || done < count)) {
+      *error = QStringLiteral("an entry of the zip archive is not the size it states");
+      return false;
+    }
+    return true;
+  }
+
+  static bool Unpackable(const QString& reason, QString* error) {
+    *error = "an entry of the zip archive cannot be unpacked (" + reason + ")";
+    return false;
   }
 
   zip_t* zip_ = nullptr;
@@ -498,39 +499,59 @@ bool ReadStack(ZipReader& zip, Stack* stack, QString* error) {
   return zip.ReadWhole(index, kMaxStackBytes, &xml, error) && StackParser(xml).Parse(stack, error);
 }
 
-// Decodes one layer's PNG; *pixelsLeft is what the layers still to come may hold together.
-bool ReadLayer(ZipReader& zip, const StackLayer& entry, long long* pixelsLeft, Layer* out,
-               QString* error) {
-  const zip_int64_t index = zip.Find(entry.Source);
-  if (index < 0) {
+// Where a layer's PNG lies in the archive and the size its header states.
+struct LayerSource {
+  zip_int64_t Index = -1;
+  QSize Size;
+};
+
+bool LocateLayer(ZipReader& zip, const StackLayer& entry, LayerSource* out, QString* error) {
+  out->Index = zip.Find(entry.Source);
+  if (out->Index < 0) {
     *error = entry.Source + " is missing";
     return false;
   }
-  QByteArray png;
-  if (!zip.ReadHead(index, kPngHeadBytes, &png, error)) return false;
-  const QSize size = PngSize(png);
-  if (!size.isValid()) {
+  QByteArray head;
+  if (!zip.ReadHead(out->Index, kPngHeadBytes, &head, error)) return false;
+  out->Size = PngSize(head);
+  if (!out->Size.isValid()) {
     *error = entry.Source + " is not a PNG image";
     return false;
   }
-  if (!WithinSizeLimits(size, error)) {
-    *error = entry.Source + ": " + *error;
-    return false;
+  if (WithinSizeLimits(out->Size, error)) return true;
+  *error = entry.Source + ": " + *error;
+  return false;
+}
+
+// Every layer's PNG found and its size checked, alone and with the others, before any is
+// decoded. Sources are in the order of the stack's layers.
+bool LocateLayers(ZipReader& zip, const Stack& stack, std::vector<LayerSource>* out,
+                  QString* error) {
+  long long pixels = 0;
+  for (const StackLayer& entry : stack.Layers) {
+    LayerSource source;
+    if (!LocateLayer(zip, entry, &source, error)) return false;
+    pixels += static_cast<long long>(source.Size.width()) * source.Size.height();
+    if (pixels > oracodec::kMaxTotalPixels) {
+      *error = QStringLiteral("the layers hold more than %1 megapixels together")
+                   .arg(oracodec::kMaxTotalPixels >> 20);
+      return false;
+    }
+    out->push_back(source);
   }
-  const long long pixels = static_cast<long long>(size.width()) * size.height();
-  if (pixels > *pixelsLeft) {
-    *error = QStringLiteral("the layers hold more than %1 megapixels together")
-                 .arg(oracodec::kMaxTotalPixels >> 20);
-    return false;
-  }
-  *pixelsLeft -= pixels;
-  if (!zip.ReadWhole(index, PngSizeBound(size), &png, error)) return false;
+  return true;
+}
+
+bool DecodeLayer(ZipReader& zip, const StackLayer& entry, const LayerSource& source, Layer* out,
+                 QString* error) {
+  QByteArray png;
+  if (!zip.ReadWhole(source.Index, PngSizeBound(source.Size), &png, error)) return false;
   QBuffer buffer(&png);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, "png");
   reader.setAutoDetectImageFormat(false);
   QImage image;
-  if (reader.size() != size || !reader.read(&image) || image.size() != size) {
+  if (reader.size() != source.Size || !reader.read(&image) || image.size() != source.Size) {
     *error = entry.Source + " cannot be decoded (" + reader.errorString() + ")";
     return false;
   }
@@ -571,12 +592,13 @@ bool ReadFile(const QString& path, LoadResult* out, QString* error) {
   Stack stack;
   if (!zip.Open(path, error) || !CheckMimeType(zip, error) || !ReadStack(zip, &stack, error))
     return false;
+  std::vector<LayerSource> sources;
+  if (!LocateLayers(zip, stack, &sources, error)) return false;
   LayerStack layers;
-  long long pixelsLeft = oracodec::kMaxTotalPixels;
-  for (auto entry = stack.Layers.rbegin(); entry != stack.Layers.rend(); ++entry) {
+  for (std::size_t i = stack.Layers.size(); i-- > 0;) {
     Layer layer;
-    if (!ReadLayer(zip, *entry, &pixelsLeft, &layer, error)) return false;
-    Append(layers, entry == stack.Layers.rbegin(), layer);
+    if (!DecodeLayer(zip, stack.Layers[i], sources[i], &layer, error)) return false;
+    Append(layers, i + 1 == stack.Layers.size(), layer);
   }
   *out = LoadResult();
   out->Ok = true;
