@@ -4,7 +4,6 @@
 // encoding is waited for outside the timing. Reported as the large-to-small ratio and as the
 // share of the 20 ms that the GUI part may take on the large document, all from one run.
 #include <algorithm>
-#include <chrono>
 #include <limits>
 
 #include "app/recovery/recovery.h"
@@ -14,12 +13,6 @@ namespace {
 
 constexpr double kBudgetSeconds = 0.020;
 constexpr int kWrites = 3;
-
-double Seconds(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 struct GuiPart {
   double snapshot = std::numeric_limits<double>::infinity();
@@ -34,9 +27,10 @@ GuiPart Measure(int side) {
   GuiPart best;
   for (int i = 0; i < kWrites; ++i) {
     drawing.SetPixel(i, 0, 0xFF0000FF);
-    best.snapshot = std::min(best.snapshot, Seconds([&] { recovery.WriteNow(); }));
-    best.firstChange = std::min(best.firstChange,
-                                Seconds([&] { drawing.SetPixel(side / 2, side / 2, 0xFF00FF00); }));
+    best.snapshot = std::min(best.snapshot, SecondsPerCall(1, [&](int) { recovery.WriteNow(); }));
+    best.firstChange =
+        std::min(best.firstChange,
+                 SecondsPerCall(1, [&](int) { drawing.SetPixel(side / 2, side / 2, 0xFF00FF00); }));
     recovery.WaitForWrite();
   }
   return best;

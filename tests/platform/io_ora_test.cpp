@@ -378,7 +378,7 @@ TEST_F(OraFileTest, BrokenAndHostileFilesAreRefusedWithThePathAndTheReason) {
            {MimeType(), Text("stack.xml", StackOf(oneLayer)),
             QJsonObject{{"name", "data/a.png"}, {"head", PngHeadHex(40000, 40000)}, {"zeros", 0}}}),
        "data/a.png: the image is 40000 x 40000 pixels"},
-      {Build("five_huge.ora", fiveHuge), "the layers hold more than 1024 megapixels together"},
+      {Build("five_huge.ora", fiveHuge), "the layers hold more than 512 megapixels together"},
       {Build(
            "zip_bomb.ora",
            {MimeType(), Text("stack.xml", StackOf(oneLayer)),

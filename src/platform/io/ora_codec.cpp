@@ -12,7 +12,6 @@
 #include <cmath>
 #include <deque>
 #include <new>
-#include <optional>
 #include <vector>
 
 #include "platform/io/codecs.h"
@@ -29,8 +28,9 @@ constexpr qint64 kMaxMimeTypeBytes = 256;
 constexpr qint64 kPngHeadBytes = 24;  // signature and the IHDR chunk up to the height
 constexpr qint64 kCopyChunk = 1 << 20;
 
-// The most a PNG of that size can hold: 16-bit RGBA rows with their filter bytes, stored
-// without compression in the smallest chunks, plus room for ancillary chunks (profiles, text).
+// The most a sound PNG of that size takes: 16-bit RGBA rows with their filter bytes, stored
+// without compression, with room for the chunks' own bytes and for ancillary chunks (colour
+// profiles, text). An entry beyond it is refused before it is unpacked.
 qint64 PngSizeBound(const QSize& size) {
   const qint64 raw =
       static_cast<qint64>(size.height()) * (1 + static_cast<qint64>(size.width()) * 8);
@@ -393,7 +393,13 @@ class StackParser {
   Stack* out_ = nullptr;
 };
 
-QString Number(double value) {
+// The size the view shows the layer at.
+QSize DisplaySize(const Layer& layer) {
+  return QSize(layer.Width > 0 ? layer.Width : layer.Image.Width(),
+               layer.Height > 0 ? layer.Height : layer.Image.Height());
+}
+
+QString DecimalText(double value) {
   return QString::number(value, 'g', 6);
 }
 
@@ -418,17 +424,15 @@ QByteArray StackXml(const LayerStack& layers, const QRect& canvas,
     w.writeAttribute("src", sources[index]);
     w.writeAttribute("x", QString::number(layer.PosX - canvas.x()));
     w.writeAttribute("y", QString::number(layer.PosY - canvas.y()));
-    w.writeAttribute("opacity", Number(std::clamp(layer.Opacity, 0.0, 1.0)));
+    w.writeAttribute("opacity", DecimalText(std::clamp(layer.Opacity, 0.0, 1.0)));
     w.writeAttribute("visibility", layer.Visible ? "visible" : "hidden");
     w.writeAttribute("composite-op", "svg:src-over");
-    const QSize bitmap = layer.Image.Rect().size();
-    const QSize display(layer.Width > 0 ? layer.Width : bitmap.width(),
-                        layer.Height > 0 ? layer.Height : bitmap.height());
-    if (display != bitmap) {
+    const QSize display = DisplaySize(layer);
+    if (display != layer.Image.Rect().size()) {
       w.writeAttribute(kOwnNamespace, "width", QString::number(display.width()));
       w.writeAttribute(kOwnNamespace, "height", QString::number(display.height()));
     }
-    if (layer.Rotate != 0.0) w.writeAttribute(kOwnNamespace, "rotate", Number(layer.Rotate));
+    if (layer.Rotate != 0.0) w.writeAttribute(kOwnNamespace, "rotate", DecimalText(layer.Rotate));
   }
   w.writeEndDocument();
   return xml;
@@ -439,10 +443,7 @@ QByteArray StackXml(const LayerStack& layers, const QRect& canvas,
 // The document area the background covers.
 QRect CanvasOf(const LayerStack& layers) {
   const Layer& background = layers[0];
-  const QSize bitmap = background.Image.Rect().size();
-  return QRect(background.PosX, background.PosY,
-               background.Width > 0 ? background.Width : bitmap.width(),
-               background.Height > 0 ? background.Height : bitmap.height());
+  return QRect(QPoint(background.PosX, background.PosY), DisplaySize(background));
 }
 
 // Layers without an alpha channel are written, and so read back, as RGB.

@@ -24,8 +24,9 @@
 namespace oracodec {
 
 constexpr int kMaxLayers = 1000;
-// The pixels of all layers together, so that many layers of the largest size are refused too.
-constexpr long long kMaxTotalPixels = 4 * ImageIO::kMaxPixels;
+// The pixels of all layers together (eight layers of 8192 x 8192), so that many layers of the
+// largest size are refused too.
+constexpr long long kMaxTotalPixels = 2 * ImageIO::kMaxPixels;
 constexpr int kThumbnailSide = 256;
 
 // The file begins as an OpenRaster archive does: a stored "mimetype" entry naming the type.
