@@ -117,20 +117,24 @@ bool Recovery::Offer(const QString& path) {
   const MessageButton answer =
       TheDialogs().Message(&form_, "Tarnwick", "Recover the unsaved picture from " + when + "?",
                            MessageIcon::Question, buttons);
-  bool opened = false;
+  LoadResult loaded;
   if (answer == MessageButton::Yes) {
-    LoadResult loaded = ImageIO::Load(path, false);
-    if (loaded.Ok) {
-      OpenRecovered(std::move(loaded));
-      opened = QFile::rename(path, FilePath());
-      if (opened) schedule_.Holds(form_.ADocument.Version());
-    } else {
-      ShowError("Cannot open " + loaded.Error);
-    }
+    loaded = ImageIO::Load(path, false);
+    if (!loaded.Ok) ShowError("Cannot open " + loaded.Error);
   }
-  if (!opened) QFile::remove(path);
-  QFile::remove(lock.Path());
-  return opened;
+  if (!loaded.Ok) {
+    QFile::remove(path);
+    QFile::remove(lock.Path());
+    return false;
+  }
+  OpenRecovered(std::move(loaded));
+  // The picture is this copy's to keep safe now: the file becomes its own. Should that fail,
+  // the file stays to be offered again rather than be lost.
+  if (QFile::rename(path, FilePath())) {
+    schedule_.Holds(form_.ADocument.Version());
+    QFile::remove(lock.Path());
+  }
+  return true;
 }
 
 void Recovery::OpenRecovered(LoadResult loaded) {
