@@ -9,6 +9,9 @@ PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
+# OpenRaster files are zip archives.
+PACKAGES += libzip-dev
+
 .PHONY: run test deps build
 
 deps:

@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include "app/anchors.h"
+#include "app/recovery/recovery.h"
 #include "app/settings/folders.h"
 #include "app/status/color_text.h"
 #include "platform/controls/errors.h"
@@ -408,6 +409,9 @@ void TForm1::FormShow() {
       this, [this] { RunGuarded([this] { WMRefreshUndo(); }); }, Qt::QueuedConnection);
   ADocument.MarkSaved();
   if (AStartMinimized) showMinimized();
+  // Recovery files live beside the settings file.
+  if (!AIniFilename.isEmpty())
+    ARecovery = std::make_unique<Recovery>(*this, QFileInfo(AIniFilename).path() + "/recovery/");
 }
 
 void TForm1::AddDrawingLayer(const QString& name) {
@@ -446,6 +450,8 @@ void TForm1::CreateBlankDocument() {
 void TForm1::FormDestroy() {
   // Runs in the destructor, which must not throw.
   RunGuarded([this] { SaveSettings(AIniFilename); });
+  // A normal exit leaves nothing to recover.
+  if (ARecovery) ARecovery->Finish();
 }
 
 void TForm1::Close1Click() {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 #include "platform/imaging/color.h"
@@ -47,6 +48,7 @@ class Swatch;
 class RadioGroup;
 class StatusBar;
 class IniFile;
+class Recovery;
 struct LoadResult;
 struct Tool;
 struct InteractionMode;
@@ -161,6 +163,10 @@ class TForm1 : public QMainWindow {
   void CreateBlankDocument();
   void FormDestroy();
   void Close1Click();
+  // Keeps the unsaved document safe against a crash (app/recovery/); made by the show step.
+  std::unique_ptr<Recovery> ARecovery;
+  // The document was saved or replaced: its recovery file goes.
+  void DiscardRecovery();
   void LoadSettings(const QString& iniFileName);
   // Raises "Unable to write to " + the path when the file cannot be written.
   void SaveSettings(const QString& iniFileName);

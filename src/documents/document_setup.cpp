@@ -7,13 +7,24 @@
 #include "platform/io/image_io.h"
 
 namespace {
+// A file layer's visibility and opacity, which every layer keeps, the background included.
+void KeepVisibilityAndOpacity(Layer& layer, const LoadedLayer& source) {
+  layer.Visible = source.Visible;
+  layer.Opacity = source.Opacity;
+}
+
 // The file's own layers replace the document's: the first becomes the background, placed on
-// a transparent canvas of the composite's size.
+// a transparent canvas of the composite's size (or taken as it is when it covers exactly that).
 void PlaceFileLayers(LayerStack& layers, const LoadResult& loaded, TColor background) {
   Layer& bottom = layers[0];
   const LoadedLayer& first = loaded.Layers.front();
-  bottom.Image = Bitmap(loaded.Image.Width(), loaded.Image.Height(), 0x00000000);
-  bottom.Image.WriteRegion(QPoint(first.PosX, first.PosY), first.Image.ToImage());
+  if (first.PosX == 0 && first.PosY == 0 && first.Image.Rect() == loaded.Image.Rect()) {
+    bottom.Image = first.Image;
+  } else {
+    bottom.Image = Bitmap(loaded.Image.Width(), loaded.Image.Height(), 0x00000000);
+    bottom.Image.WriteRegion(QPoint(first.PosX, first.PosY), first.Image.ToImage());
+  }
+  KeepVisibilityAndOpacity(bottom, first);
   for (std::size_t i = 1; i < loaded.Layers.size(); ++i) {
     const LoadedLayer& source = loaded.Layers[i];
     Layer& layer = layers[layers.LayersAdd(background)];
@@ -21,8 +32,10 @@ void PlaceFileLayers(LayerStack& layers, const LoadResult& loaded, TColor backgr
     layer.Name = source.Name;
     layer.PosX = source.PosX;
     layer.PosY = source.PosY;
-    layer.Width = source.Image.Width();
-    layer.Height = source.Image.Height();
+    layer.Width = source.Width > 0 ? source.Width : source.Image.Width();
+    layer.Height = source.Height > 0 ? source.Height : source.Image.Height();
+    layer.Rotate = source.Rotate;
+    KeepVisibilityAndOpacity(layer, source);
   }
 }
 }  // namespace
@@ -72,4 +85,6 @@ void TForm1::SetUpDocument(LoadResult loaded, const QString& fileName,
   document.MarkSaved();
   UpdateUndoButton();
   EnableLayerButtons();
+  // The document that the recovery file kept is gone.
+  DiscardRecovery();
 }

@@ -57,6 +57,11 @@ void Write(const QString& path, const Bitmap& image, const IOParams& params) {
   if (!ImageIO::Save(path, image, params, &error)) throw AppError("Cannot save " + error);
 }
 
+void WriteLayers(const QString& path, const LayerStack& layers, const IOParams& params) {
+  QString error;
+  if (!ImageIO::SaveLayers(path, layers, params, &error)) throw AppError("Cannot save " + error);
+}
+
 }  // namespace
 
 void TForm1::LoadDocument(const QString& path) {
@@ -123,6 +128,11 @@ void TForm1::RecentFileClick(const QString& fileName) {
 void TForm1::WriteDocument(const QString& path) {
   ImageView* v = ImageEnView1;
   const IOParams& params = v->Params();
+  // A layered format holds the layers as they are: nothing is flattened.
+  if (ImageIO::KeepsLayers(path, params)) {
+    WriteLayers(path, v->Layers(), params);
+    return;
+  }
   if (v->LayersCount() < 2) {
     Write(path, v->Layers()[0].Image, params);
     return;
@@ -143,10 +153,15 @@ void TForm1::MarkSaved() {
   ADocument.Modified = false;
   Save1->setEnabled(ADocument.Modified);
   SaveAs1->setEnabled(ADocument.Modified);
-  ADocument.Proc().ClearAllUndo();
-  ADocument.Proc().ClearAllRedo();
+  // A layered file holds the document as it is, so its undo history still applies.
+  if (!ImageIO::KeepsLayers(AFileName, ADocument.Params())) {
+    ADocument.Proc().ClearAllUndo();
+    ADocument.Proc().ClearAllRedo();
+  }
   RefreshUndoControls(UndoButtonCaption::Kept);
   ADocument.MarkSaved();
+  // The file holds the work now: nothing to recover.
+  DiscardRecovery();
 }
 
 void TForm1::Save1Click() {

@@ -99,8 +99,10 @@ TEST(IoRegistry, FiltersListAllImagesFirstThenEachFormatInOrder) {
                              "Windows Cursor (*.cur)"};
   const QStringList open = OpenFilter().split(";;");
   const QStringList save = SaveFilter().split(";;");
-  EXPECT_EQ(open.mid(1), classic + extra + QStringList{"Multipage PCX (*.dcx)"});
-  EXPECT_EQ(save.mid(1), classic + extra);
+  const QStringList dcx = {"Multipage PCX (*.dcx)"};
+  const QStringList ora = {"OpenRaster (*.ora)"};
+  EXPECT_EQ(open.mid(1), classic + extra + dcx + ora);
+  EXPECT_EQ(save.mid(1), classic + extra + ora);
   ASSERT_TRUE(open.front().startsWith("All images (*.tiff *.tif"));
   for (const ImageFormat& format : formats::All()) {
     for (const QString& extension : format.Extensions) {

@@ -159,11 +159,15 @@ TEST_P(IoWriteTransparency, SurvivesForAnotherDecoder) {
   EXPECT_EQ(Difference(GetParam().extension, Depth::Rgba32, back, expected), 0);
 }
 
+// ImageMagick 6 has no OpenRaster reader; the layered format is read back through its zip and
+// its PNGs by the OpenRaster tests instead.
 std::vector<RoundTrip> EveryAlphaWriter() {
   std::vector<RoundTrip> cases;
-  for (const ImageFormat& format : formats::All())
+  for (const ImageFormat& format : formats::All()) {
+    if (format.Layered()) continue;
     for (const DepthWriter& writer : format.Writers)
       if (writer.depth == Depth::Rgba32) cases.push_back({format.Extensions.front(), writer});
+  }
   return cases;
 }
 

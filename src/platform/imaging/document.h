@@ -32,6 +32,8 @@ class Document {
   // Takes the document as it is now as the one on disk (after a save, an open or a new build).
   void MarkSaved() { saved_version_ = Version(); }
   bool HasUnsavedChanges() const { return Version() != saved_version_; }
+  // Takes the document as one that is on no disk (a picture recovered after a crash).
+  void MarkUnsaved() { saved_version_ = ~Version(); }
 
  private:
   LayerStack layers_;

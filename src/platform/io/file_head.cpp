@@ -152,6 +152,16 @@ bool IsDcx(const FileHead& head) {
   return head.U32LE(0) == 987654321u && head.U32LE(4) != 0;
 }
 
+bool IsOra(const FileHead& head) {
+  constexpr int kNameAt = 30;  // the local file header, up to the entry's name
+  constexpr int kStored = 0;
+  if (!head.StartsWith("PK\x03\x04", 4) || head.U16LE(8) != kStored || head.U16LE(26) != 8)
+    return false;
+  const int type = kNameAt + 8 + static_cast<int>(head.U16LE(28));
+  return head.bytes.mid(kNameAt, 8) == "mimetype" &&
+         head.bytes.mid(type, 16) == "image/openraster";
+}
+
 bool IsPsd(const FileHead& head) {
   return head.StartsWith("8BPS", 4) && (head.U16BE(4) == 1 || head.U16BE(4) == 2);
 }

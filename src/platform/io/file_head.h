@@ -46,6 +46,8 @@ bool IsWbmp(const FileHead& head);
 bool IsXpm(const FileHead& head);
 bool IsPcx(const FileHead& head);
 bool IsDcx(const FileHead& head);
+// A zip archive whose first entry is the stored "mimetype" naming OpenRaster.
+bool IsOra(const FileHead& head);
 bool IsPsd(const FileHead& head);
 bool IsJp2(const FileHead& head);
 bool IsJ2k(const FileHead& head);

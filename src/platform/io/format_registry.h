@@ -4,9 +4,9 @@
 // all come.
 //
 // File-type numbers are those of the New Image dialog's table; WebP and XPM, which that table
-// lacks, get numbers of their own above it. The types of that table that are not raster images
-// (metafiles, video, documents, raw camera files, ...) are listed too, so that they have their
-// names, but they are neither read nor written.
+// lacks, get numbers of their own above it, and so does OpenRaster, the layered format. The
+// types of that table that are not raster images (metafiles, video, documents, raw camera files,
+// ...) are listed too, so that they have their names, but they are neither read nor written.
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -14,8 +14,9 @@
 
 struct FileHead;  // the first and last bytes of a file (platform/io/file_head.h)
 
-// Who decodes or encodes a format: one of our own decoders, Qt's image plugins, or ImageMagick.
-enum class Codec { None, OwnJpeg, OwnPng, OwnTga, OwnGif, OwnIcon, OwnPnm, Qt, Magick };
+// Who decodes or encodes a format: one of our own decoders (OpenRaster's included), Qt's image
+// plugins, or ImageMagick.
+enum class Codec { None, OwnJpeg, OwnPng, OwnTga, OwnGif, OwnIcon, OwnPnm, Ora, Qt, Magick };
 
 // Output depths, from the richest to the poorest.
 enum class Depth { Rgba32, Rgb24, Palette8, Palette4, Mono1 };
@@ -54,6 +55,8 @@ struct ImageFormat {
 
   bool Readable() const { return ReadCodec != Codec::None; }
   bool Writable() const { return !Writers.empty(); }
+  // The format holds the document's layers as they are; the others hold one flattened image.
+  bool Layered() const { return ReadCodec == Codec::Ora; }
   // The depth the format holds that is nearest to `wanted` (ties go to the richer one).
   DepthWriter NearestWriter(Depth wanted) const;
 };
@@ -78,6 +81,7 @@ constexpr int kDcx = 19;
 constexpr int kPsd = 24;
 constexpr int kWebp = 10001;
 constexpr int kXpm = 10002;
+constexpr int kOra = 10003;
 
 const std::vector<ImageFormat>& All();
 // By extension, with or without the dot, in any case; nullptr when unknown.

@@ -9,6 +9,7 @@
 
 #include "platform/io/codecs.h"
 #include "platform/io/file_head.h"
+#include "platform/io/ora_codec.h"
 #include "platform/io/palette.h"
 
 namespace {
@@ -88,6 +89,7 @@ bool Decode(const ImageFormat& format, const QString& path, const FileHead& head
       return qtcodec::Read(path, format.ReadName, head, params, out, error);
     case Codec::Magick:
       return magickcodec::Read(path, format.ReadName, stated, params.PSD_LoadLayers, out, error);
+    case Codec::Ora:  // layered: LoadLayered reads it, with its layers
     case Codec::None:
       break;
   }
@@ -119,6 +121,15 @@ LoadResult Loaded(const ImageFormat& format, DecodedImage decoded) {
   return result;
 }
 
+// OpenRaster files, by their name or their first bytes, go to their own reader only.
+LoadResult LoadLayered(const QString& path) {
+  LoadResult result;
+  QString error;
+  if (!oracodec::Read(path, &result, &error)) return Failed(path, error);
+  result.DecodedBy = Codec::Ora;
+  return result;
+}
+
 LoadResult LoadChecked(const QString& path, bool checkUnknown, const IOParams& params) {
   const QString problem = AccessProblem(path);
   if (!problem.isEmpty()) return Failed(path, problem);
@@ -126,6 +137,7 @@ LoadResult LoadChecked(const QString& path, bool checkUnknown, const IOParams& p
   QString reason;
   const ImageFormat* format = FormatOf(path, head, checkUnknown, &reason);
   if (!format) return Failed(path, reason);
+  if (format->ReadCodec == Codec::Ora) return LoadLayered(path);
   DecodedImage decoded;
   if (!Decode(*format, path, head, params, &decoded, &reason)) return Failed(path, reason);
   return Loaded(*format, std::move(decoded));
@@ -245,6 +257,23 @@ bool WriteAtomically(const QString& path, const QByteArray& bytes, QString* erro
   return false;
 }
 
+// Every layer as it is, encoded into memory first and then written whole, as every save is.
+bool SaveLayersChecked(const QString& path, const LayerStack& layers, const IOParams& params,
+                       QString* error) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  return oracodec::Write(&buffer, layers, params, error) && WriteAtomically(path, bytes, error);
+}
+
+LayerStack OneLayer(const Bitmap& image) {
+  LayerStack layers;
+  layers[0].Image = image;
+  layers[0].Width = image.Width();
+  layers[0].Height = image.Height();
+  return layers;
+}
+
 // Shares of a save: preparing the pixels, encoding them, writing the file.
 constexpr int kPrepared = 10;
 constexpr int kEncoded = 90;
@@ -282,6 +311,7 @@ bool SaveChecked(const QString& path, const Bitmap& image, const IOParams& param
   report(0);
   const DepthWriter writer =
       format->NearestWriter(formats::DepthOf(params.BitsPerSample, params.SamplesPerPixel));
+  if (writer.codec == Codec::Ora) return SaveLayersChecked(path, OneLayer(image), params, error);
   const QImage pixels = AtDepth(image.ToImage(), writer);
   report(kPrepared);
   QByteArray bytes;
@@ -368,6 +398,20 @@ bool ImageIO::Save(const QString& path, const Bitmap& image, const IOParams& par
   } catch (...) {
     reason = QStringLiteral("the image cannot be encoded");
   }
+  if (!ok && error) *error = WithPath(path, reason);
+  return ok;
+}
+
+bool ImageIO::KeepsLayers(const QString& path, const IOParams& params) {
+  const ImageFormat* format = formats::ByFileName(path);
+  if (!format) format = formats::ByFileType(params.FileType);
+  return format && format->Layered();
+}
+
+bool ImageIO::SaveLayers(const QString& path, const LayerStack& layers, const IOParams& params,
+                         QString* error) {
+  QString reason;
+  const bool ok = SaveLayersChecked(path, layers, params, &reason);
   if (!ok && error) *error = WithPath(path, reason);
   return ok;
 }

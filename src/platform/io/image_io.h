@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/imaging/bitmap.h"
+#include "platform/imaging/layer_stack.h"
 #include "platform/io/format_registry.h"
 #include "platform/io/io_params.h"
 
@@ -20,6 +21,12 @@ struct LoadedLayer {
   int PosX = 0;
   int PosY = 0;
   Bitmap Image;
+  // What layered files (OpenRaster) also keep.
+  bool Visible = true;
+  double Opacity = 1.0;  // 0..1
+  int Width = 0;         // the display size; 0: the bitmap's
+  int Height = 0;
+  double Rotate = 0.0;  // degrees, anticlockwise
 };
 
 struct LoadResult {
@@ -49,4 +56,13 @@ class ImageIO {
   // it was. An extension of a format that cannot be written is refused.
   static bool Save(const QString& path, const Bitmap& image, const IOParams& params, QString* error,
                    const SaveProgress& progress = {});
+
+  // Whether path is written in a layered format (by its extension, else params.FileType), which
+  // keeps the layers as they are instead of one flattened image.
+  static bool KeepsLayers(const QString& path, const IOParams& params);
+  // Writes every layer as it is (name, place, visibility, opacity, order) to path in the
+  // layered format (OpenRaster), whatever the extension. Safe to call from a worker thread on
+  // layers that no other thread writes. Errors and the existing file as for Save.
+  static bool SaveLayers(const QString& path, const LayerStack& layers, const IOParams& params,
+                         QString* error);
 };

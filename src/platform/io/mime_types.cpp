@@ -41,6 +41,7 @@ constexpr ExtensionType kTypes[] = {
     {"j2k", "image/x-jp2-codestream"},
     {"jpc", "image/x-jp2-codestream"},
     {"j2c", "image/x-jp2-codestream"},
+    {"ora", "image/openraster"},
 };
 
 }  // namespace

@@ -1,0 +1,256 @@
+// Crash recovery: the unsaved document written beside the settings file from a snapshot,
+// removed by a save, New and a normal exit; at start-up, pictures left by copies that crashed
+// offered newest first, never those of a copy that is still running.
+#include <sys/resource.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <csignal>
+
+#include "app/recovery/recovery.h"
+#include "app/recovery/recovery_schedule.h"
+#include "documents/uNewImage.h"
+#include "platform/io/image_io.h"
+#include "platform/system/file_lock.h"
+#include "support/form_fixture.h"
+
+namespace {
+
+constexpr int kBoundMs = 10000;
+
+class RecoveryTest : public FormTest {
+ protected:
+  void SetUp() override {
+    qputenv("TARNWICK_RECOVERY_DELAY_MS", "20");
+    FormTest::SetUp();
+    ASSERT_TRUE(WaitForStart());
+  }
+  void TearDown() override {
+    FormTest::TearDown();
+    qunsetenv("TARNWICK_RECOVERY_DELAY_MS");
+  }
+
+  QString Folder() const { return home() + "/.local/state/Vantrel/Tarnwick/recovery/"; }
+  QString OwnFile() { return form().ARecovery->FilePath(); }
+  // The recovery started: it took this copy's lock, after it offered what was left.
+  bool WaitForStart() {
+    return QTest::qWaitFor([&] { return QFileInfo::exists(OwnFile().chopped(4) + ".lock"); },
+                           kBoundMs);
+  }
+  QStringList FolderFiles() const { return QDir(Folder()).entryList(QDir::Files); }
+
+  // A change to the current layer: a filled square of colour at (10, 10).
+  void Draw(QRgb color) { view().Layers().Current().Image.FillRect(QRect(10, 10, 20, 20), color); }
+  QRgb DrawnPixel() { return view().Layers().Current().Image.Pixel(15, 15); }
+
+  bool WaitForOwnFile(bool exists) {
+    return QTest::qWaitFor([&] { return QFileInfo::exists(OwnFile()) == exists; }, kBoundMs);
+  }
+  // The pixel at (15, 15) of the recovery file's layer `layer`, after a finished write.
+  QRgb RecoveredPixel(int layer) {
+    const LoadResult file = ImageIO::Load(OwnFile(), false);
+    EXPECT_TRUE(file.Ok) << file.Error.toStdString();
+    if (!file.Ok || static_cast<int>(file.Layers.size()) <= layer) return 0;
+    return file.Layers[static_cast<std::size_t>(layer)].Image.Pixel(15, 15);
+  }
+
+  // A picture left by a copy that is gone, written at the given time; three layers.
+  QString LeftPicture(const QString& name, const QDateTime& written) {
+    LayerStack layers;
+    layers[0].Image = Bitmap(50, 40, qRgb(9, 8, 7));
+    layers[0].Width = 50;
+    layers[0].Height = 40;
+    for (const char* layerName : {"Sketch", "Ink"}) {
+      Layer& layer = layers[layers.LayersAdd(clBlack)];
+      layer.Name = layerName;
+      layer.Image = Bitmap(50, 40, qRgba(200, 100, 0, 128));
+    }
+    layers[1].Visible = false;
+    const QString path = Folder() + name + ".ora";
+    QString error;
+    EXPECT_TRUE(ImageIO::SaveLayers(path, layers, IOParams(), &error)) << error.toStdString();
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+    EXPECT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
+    return path;
+  }
+  // Restarts the window, which offers what is in the folder.
+  void Restart() {
+    CloseForm();
+    StartForm();
+    ASSERT_TRUE(WaitForStart());
+  }
+  static QString Question(const QDateTime& written) {
+    return "Recover the unsaved picture from " + QLocale().toString(written, QLocale::ShortFormat) +
+           "?";
+  }
+};
+
+TEST_F(RecoveryTest, TheUnsavedDocumentIsWrittenAndASaveNewAndANormalExitRemoveIt) {
+  EXPECT_TRUE(QFileInfo(OwnFile()).fileName().startsWith(
+      QString::number(QCoreApplication::applicationPid()) + "-"));
+  EXPECT_FALSE(QFileInfo::exists(OwnFile())) << "nothing to recover before a change";
+
+  Draw(qRgba(255, 0, 0, 255));
+  ASSERT_TRUE(WaitForOwnFile(true)) << "the change was not written";
+  form().ARecovery->WaitForWrite();
+  EXPECT_EQ(RecoveredPixel(1), qRgba(255, 0, 0, 255));
+  dialogs().QueueFileName(home() + "/saved.png");
+  form().SaveAs1Click();
+  EXPECT_FALSE(QFileInfo::exists(OwnFile())) << "Save As";
+
+  Draw(qRgba(0, 255, 0, 255));
+  ASSERT_TRUE(WaitForOwnFile(true));
+  dialogs().QueueButton(MessageButton::No);  // the unsaved-changes question
+  dialogs().QueueModal([](QDialog& shown) {
+    auto& dialog = dynamic_cast<TFormNewImage&>(shown);
+    dialog.Size128->setChecked(true);
+    dialog.OKBtn->click();
+  });
+  form().New1Click();
+  ASSERT_EQ(view().Layers()[0].Image.Width(), 128);
+  EXPECT_FALSE(QFileInfo::exists(OwnFile())) << "New";
+
+  Draw(qRgba(0, 0, 255, 255));
+  ASSERT_TRUE(WaitForOwnFile(true));
+  CloseForm();
+  EXPECT_TRUE(FolderFiles().isEmpty()) << FolderFiles().join(", ").toStdString();
+}
+
+TEST_F(RecoveryTest, TheWriteHoldsTheDocumentAsItWasWhenTheSnapshotWasTaken) {
+  Draw(qRgba(255, 0, 0, 255));
+  form().ARecovery->WriteNow();
+  // Drawing goes on while the worker encodes; the snapshot's tiles are not touched.
+  Draw(qRgba(0, 0, 255, 255));
+  form().ARecovery->WaitForWrite();
+  EXPECT_EQ(RecoveredPixel(1), qRgba(255, 0, 0, 255));
+  EXPECT_EQ(DrawnPixel(), qRgba(0, 0, 255, 255));
+}
+
+TEST_F(RecoveryTest, AFailedWriteLeavesThePreviousFileWholeAndIsTriedAgain) {
+  Draw(qRgba(255, 0, 0, 255));
+  form().ARecovery->WriteNow();
+  form().ARecovery->WaitForWrite();
+  ASSERT_EQ(RecoveredPixel(1), qRgba(255, 0, 0, 255));
+  const qint64 size = QFileInfo(OwnFile()).size();
+  // Noise does not compress: the next write is larger than the file system now allows.
+  view().Layers().Current().Image.MapPixels(
+      [](QRgb* pixels, int count) {
+        for (int i = 0; i < count; ++i) pixels[i] = qRgba(i * 97 % 251, i * 13 % 256, i % 7, 255);
+      },
+      true);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = static_cast<rlim_t>(size + 4096);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  form().ARecovery->WriteNow();
+  form().ARecovery->WaitForWrite();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(RecoveredPixel(1), qRgba(255, 0, 0, 255)) << "the previous write was damaged";
+  EXPECT_EQ(FolderFiles().filter(".ora").size(), 1) << FolderFiles().join(", ").toStdString();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        form().ARecovery->WaitForWrite();
+        return QFileInfo(OwnFile()).size() > size + 4096;
+      },
+      kBoundMs))
+      << "the failed write was not tried again";
+}
+
+TEST_F(RecoveryTest, YesOpensTheLeftPictureAsAnUntitledDocumentWithUnsavedChanges) {
+  const QDateTime written = QDateTime::currentDateTime().addSecs(-3600);
+  const QString left = LeftPicture("4242-1", written);
+  dialogs().QueueButton(MessageButton::Yes);
+  Restart();
+  const std::vector<DialogQuestion> asked = dialogs().Asked(DialogKind::Message);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].Title, "Tarnwick");
+  EXPECT_EQ(asked[0].Text, Question(written));
+  EXPECT_EQ(asked[0].Icon, MessageIcon::Question);
+  EXPECT_EQ(asked[0].Buttons,
+            static_cast<int>(MessageButton::Yes) | static_cast<int>(MessageButton::No));
+
+  const LayerStack& layers = view().Layers();
+  ASSERT_EQ(layers.LayersCount(), 4);
+  EXPECT_EQ(layers[0].Image.Pixel(5, 5), qRgb(9, 8, 7));
+  EXPECT_EQ(layers[1].Name, "Sketch");
+  EXPECT_FALSE(layers[1].Visible);
+  EXPECT_EQ(layers[2].Name, "Ink");
+  EXPECT_EQ(layers[2].Image.Pixel(5, 5), qRgba(200, 100, 0, 128));
+  EXPECT_EQ(layers[3].Name, "Drawing Layer 4");
+  EXPECT_EQ(form().AFileName, home() + "/Documents/Untitled.ora");
+  EXPECT_TRUE(form().windowTitle().endsWith("Untitled.ora"));
+  EXPECT_TRUE(form().HasUnsavedChanges());
+  EXPECT_TRUE(form().Save1->isEnabled());
+  // The picture is this copy's to keep safe now: the left file became its own.
+  EXPECT_FALSE(QFileInfo::exists(left));
+  EXPECT_FALSE(QFileInfo::exists(Folder() + "4242-1.lock"));
+  ASSERT_TRUE(QFileInfo::exists(OwnFile()));
+  EXPECT_EQ(ImageIO::Load(OwnFile(), false).Layers.size(), 3u);
+}
+
+TEST_F(RecoveryTest, NoDeletesItAndAPictureOfARunningCopyIsNeverOffered) {
+  const QDateTime now = QDateTime::currentDateTime();
+  const QString older = LeftPicture("1001-1", now.addSecs(-7200));
+  const QString newer = LeftPicture("1002-1", now.addSecs(-3600));
+  const QString running = LeftPicture("1003-1", now.addSecs(-60));
+  FileLock runningCopy(Folder() + "1003-1.lock");
+  ASSERT_TRUE(runningCopy.TryLock());
+  dialogs().QueueButton(MessageButton::No);
+  dialogs().QueueButton(MessageButton::No);
+  Restart();
+  const std::vector<DialogQuestion> asked = dialogs().Asked(DialogKind::Message);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].Text, Question(now.addSecs(-3600))) << "the newest first";
+  EXPECT_EQ(asked[1].Text, Question(now.addSecs(-7200)));
+  EXPECT_FALSE(QFileInfo::exists(newer));
+  EXPECT_FALSE(QFileInfo::exists(older));
+  EXPECT_TRUE(QFileInfo::exists(running));
+  EXPECT_FALSE(form().HasUnsavedChanges());
+  EXPECT_TRUE(form().AFileName.endsWith("untitled.png"));
+}
+
+TEST(RecoveryScheduleTest, WritesAfterAQuietTimeOrWhenChangesGoOnButNeverTooOften) {
+  constexpr qint64 kQuiet = 5000;
+  constexpr qint64 kInterval = 60000;
+  RecoverySchedule quiet(kQuiet, kInterval);
+  quiet.Reset(100);
+  EXPECT_FALSE(quiet.Due(kInterval)) << "no change";
+  quiet.Observe(1, 0);
+  quiet.Observe(2, 4000);
+  EXPECT_FALSE(quiet.Due(8999)) << "each change starts the quiet time again";
+  EXPECT_TRUE(quiet.Due(9000));
+
+  // Changes every four seconds, never quiet for five: the oldest waits at most the interval.
+  RecoverySchedule busy(kQuiet, kInterval);
+  busy.Reset(100);
+  for (qint64 at = 0; at < kInterval; at += 4000) {
+    busy.Observe(static_cast<std::uint64_t>(at) + 1, at);
+    EXPECT_FALSE(busy.Due(at)) << "at " << at;
+  }
+  busy.Observe(7, kInterval);
+  EXPECT_TRUE(busy.Due(kInterval));
+
+  busy.Writing(7, kInterval);
+  EXPECT_FALSE(busy.Due(kInterval + kQuiet)) << "nothing new";
+  busy.Observe(8, kInterval + 1000);
+  EXPECT_FALSE(busy.Due(kInterval + 1000 + kQuiet)) << "too soon after the last write";
+  EXPECT_TRUE(busy.Due(2 * kInterval));
+  busy.Writing(8, 2 * kInterval);
+  busy.WriteFailed(8);
+  EXPECT_FALSE(busy.Due(2 * kInterval + kQuiet)) << "a failed write is spaced like the others";
+  EXPECT_TRUE(busy.Due(3 * kInterval)) << "what failed is written again";
+  busy.Reset(8);
+  EXPECT_FALSE(busy.Due(4 * kInterval)) << "saved: nothing pending";
+}
+
+}  // namespace
