@@ -163,3 +163,26 @@ TEST_F(SaveFidelityTest, TheFileCommandsHaveTheStandardShortcuts) {
 }
 
 }  // namespace
+
+namespace {
+// A turned layer is written as the view shows it: a bar across the middle of the drawing
+// layer, turned a quarter, is saved upright.
+TEST_F(SaveFidelityTest, ATurnedLayerIsSavedAsShown) {
+  Layer& drawing = view().Layers()[1];
+  const int w = drawing.Image.Width();
+  const int h = drawing.Image.Height();
+  const QPoint centre(w / 2, h / 2);
+  drawing.Image.FillRect(QRect(centre.x() - 20, centre.y() - 2, 40, 4), qRgba(255, 0, 0, 255));
+  drawing.Rotate = 90;
+  view().Params().SamplesPerPixel = 4;
+  const QString name = Path("turned.png");
+  dialogs().QueueFileName(name);
+  form().SaveAs1Click();
+  const QImage saved = ReadBackWithImageMagick(name);
+  ASSERT_EQ(saved.size(), QSize(w, h));
+  EXPECT_EQ(saved.pixel(centre + QPoint(0, -15)), qRgba(255, 0, 0, 255));
+  EXPECT_EQ(saved.pixel(centre + QPoint(0, 15)), qRgba(255, 0, 0, 255));
+  EXPECT_EQ(qAlpha(saved.pixel(centre + QPoint(-15, 0))), 0);
+  EXPECT_EQ(qAlpha(saved.pixel(centre + QPoint(15, 0))), 0);
+}
+}  // namespace
