@@ -65,6 +65,9 @@ namespace jpegcodec {
 // Every JPEG: grey, colour and CMYK, baseline and progressive; turned upright by its EXIF
 // orientation.
 bool Read(const QString& path, DecodedImage* out, QString* error);
+// Writes rows as a colour JPEG of quality 1 to 100 (libjpeg's scale).
+bool Write(const RowSource& rows, int quality, ByteSink* sink, const RowProgress& progress,
+           QString* error);
 }  // namespace jpegcodec
 
 namespace pngcodec {
@@ -86,7 +89,14 @@ bool Write(const RowSource& rows, Depth depth, int compression, ByteSink* sink,
 namespace tgacodec {
 // Targa files of every kind: colour-mapped, true colour and grey, plain or RLE.
 bool Read(const QString& path, DecodedImage* out, QString* error);
+// Writes rows as uncompressed true colour, 32 bits with alpha (depth Rgba32) or 24 bits.
+bool Write(const RowSource& rows, Depth depth, ByteSink* sink, const RowProgress& progress);
 }  // namespace tgacodec
+
+namespace bmpcodec {
+// Writes rows as a 32-bit BMP with an alpha mask (depth Rgba32) or a 24-bit one.
+bool Write(const RowSource& rows, Depth depth, ByteSink* sink, const RowProgress& progress);
+}  // namespace bmpcodec
 
 namespace gifcodec {
 // The first frame as a viewer shows it, on the logical screen.

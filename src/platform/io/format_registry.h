@@ -14,8 +14,9 @@
 
 struct FileHead;  // the first and last bytes of a file (platform/io/file_head.h)
 
-// Who decodes or encodes a format: one of our own decoders, Qt's image plugins, or ImageMagick.
-enum class Codec { None, OwnJpeg, OwnPng, OwnTga, OwnGif, OwnIcon, OwnPnm, Qt, Magick };
+// Who decodes or encodes a format: one of our own decoders or writers, Qt's image plugins, or
+// ImageMagick.
+enum class Codec { None, OwnJpeg, OwnPng, OwnTga, OwnGif, OwnIcon, OwnPnm, OwnBmp, Qt, Magick };
 
 // Output depths, from the richest to the poorest.
 enum class Depth { Rgba32, Rgb24, Palette8, Palette4, Mono1 };

@@ -88,6 +88,7 @@ bool Decode(const ImageFormat& format, const QString& path, const FileHead& head
       return qtcodec::Read(path, format.ReadName, head, params, out, error);
     case Codec::Magick:
       return magickcodec::Read(path, format.ReadName, stated, params.PSD_LoadLayers, out, error);
+    case Codec::OwnBmp:  // a writer only
     case Codec::None:
       break;
   }
@@ -266,12 +267,26 @@ bool SaveWhole(const QString& path, const RowSource& rows, const DepthWriter& wr
 }
 
 bool IsStreamed(Codec codec) {
-  return codec == Codec::OwnPng;
+  return codec == Codec::OwnPng || codec == Codec::OwnJpeg || codec == Codec::OwnBmp ||
+         codec == Codec::OwnTga;
 }
 
 bool Stream(const RowSource& rows, const DepthWriter& writer, const IOParams& params,
             ByteSink* sink, const RowProgress& progress, QString* error) {
-  return pngcodec::Write(rows, writer.depth, params.PNG_Compression, sink, progress, error);
+  switch (writer.codec) {
+    case Codec::OwnPng:
+      return pngcodec::Write(rows, writer.depth, params.PNG_Compression, sink, progress, error);
+    case Codec::OwnJpeg:
+      return jpegcodec::Write(rows, params.JPEG_Quality, sink, progress, error);
+    case Codec::OwnBmp:
+      return bmpcodec::Write(rows, writer.depth, sink, progress);
+    case Codec::OwnTga:
+      return tgacodec::Write(rows, writer.depth, sink, progress);
+    default:
+      break;
+  }
+  *error = QStringLiteral("the image cannot be encoded");
+  return false;
 }
 
 // Straight into the temporary file; a failure of the file is the reason, whatever the encoder

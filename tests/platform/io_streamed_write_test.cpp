@@ -1,5 +1,6 @@
-// The PNG writer's bands: compressed apart, on several threads, joined into one zlib stream that
-// every reader takes, ImageMagick and Python's zlib included.
+// The writers that take the picture's rows as they encode them: every band in its place, for
+// ImageMagick as for us; and the PNG writer's bands, compressed apart on several threads and
+// joined into one zlib stream that every reader takes, Python's zlib included.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "platform/io/codecs.h"
+#include "platform/io/image_io.h"
 #include "platform/io_test_support.h"
 
 namespace {
@@ -41,6 +43,36 @@ QByteArray Written(const QImage& picture, Depth depth, int level,
                               &error, options))
       << error.toStdString();
   return bytes;
+}
+
+// Several bands of rows and a short last one, at both colour depths: read back by ImageMagick,
+// every row is where it belongs (BMP stores them from the bottom up), and the file names its
+// depth to our own reader.
+TEST(StreamedWriters, PutEveryBandInItsPlace) {
+  QImage picture(70, 150, QImage::Format_ARGB32);  // smooth, so that JPEG keeps it closely
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      picture.setPixel(x, y, qRgba(x * 3, y * 17 / 10, 200 - y, (x + y) * 255 / 220));
+  QTemporaryDir dir;
+  for (const char* extension : {"png", "jpg", "bmp", "tga"}) {
+    for (const int samples : {4, 3}) {
+      SCOPED_TRACE(testing::Message() << extension << samples);
+      const QString path = dir.filePath(QString("bands%1.").arg(samples) + extension);
+      IOParams params;
+      params.SamplesPerPixel = samples;
+      params.JPEG_Quality = 100;
+      QString error;
+      ASSERT_TRUE(ImageIO::Save(path, Bitmap::FromImage(picture), params, &error))
+          << error.toStdString();
+      const bool jpeg = QString(extension) == "jpg";
+      const bool alpha = samples == 4 && !jpeg;
+      const QImage expected = alpha ? picture : picture.convertToFormat(QImage::Format_RGB32);
+      EXPECT_LE(MaxChannelDifference(ReadBackWithImageMagick(path), expected), jpeg ? 12 : 0);
+      const LoadResult back = ImageIO::Load(path, true);
+      ASSERT_TRUE(back.Ok) << back.Error.toStdString();
+      EXPECT_EQ(back.SamplesPerPixel, alpha ? 4 : 3);
+    }
+  }
 }
 
 // Python's own reading of the file: every chunk's CRC, the IDAT data inflated by zlib (which
