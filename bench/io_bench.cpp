@@ -18,6 +18,7 @@
 #include <limits>
 
 #include "peak_memory.h"
+#include "photo.h"
 #include "platform/io/codecs.h"
 #include "platform/io/file_head.h"
 #include "platform/io/image_io.h"
@@ -31,41 +32,8 @@ namespace {
 constexpr int kWidth = 8000;
 constexpr int kHeight = 6000;
 
-// A photo-like picture: smooth shading in every channel with a little grain, so that the
-// codecs work as they do on real photos (a PNG of it is about half the raw size).
 const QImage& Picture() {
-  static const QImage picture = [] {
-    const auto wave = [](int size, double period, double phase) {
-      std::vector<double> values(static_cast<std::size_t>(size));
-      for (int i = 0; i < size; ++i)
-        values[static_cast<std::size_t>(i)] = std::sin(i / period + phase);
-      return values;
-    };
-    const std::vector<double> a = wave(kWidth, 400, 0), c = wave(kWidth, 170, 1.5),
-                              e = wave(kWidth, 900, 1);
-    const std::vector<double> b = wave(kHeight, 300, 1.5), d = wave(kHeight, 230, 0),
-                              f = wave(kHeight, 650, 1.5);
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    for (int y = 0; y < kHeight; ++y) {
-      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-      const std::size_t j = static_cast<std::size_t>(y);
-      for (int x = 0; x < kWidth; ++x) {
-        const std::size_t i = static_cast<std::size_t>(x);
-        const int grain = static_cast<int>((static_cast<unsigned>(x) * 73856093u ^
-                                            static_cast<unsigned>(y) * 19349663u) >>
-                                           13) %
-                              9 -
-                          4;
-        const auto level = [grain](double v) {
-          return std::clamp(static_cast<int>(v) + grain, 0, 255);
-        };
-        line[x] = qRgb(level(128 + 70 * a[i] * b[j] + 30 * d[j]),
-                       level(120 + 60 * c[i] * d[j] + 40 * e[i]),
-                       level(110 + 50 * e[i] * f[j] + 40 * b[j] * c[i]));
-      }
-    }
-    return image;
-  }();
+  static const QImage picture = PhotoRows(kWidth, 0, kHeight);
   return picture;
 }
 
@@ -169,7 +137,7 @@ qint64 WrittenThroughSink(const QString& name, Write write) {
 
 // Saving the photo as PNG through ImageIO, its bands compressed on every core, against the same
 // writer on one thread (the single-threaded time), and against Qt's writer at the same zlib
-// level; the file sizes too.
+// level; the file sizes too. Two threads, as a small machine has them, are timed as well.
 void BM_SavePng(benchmark::State& state) {
   const Bitmap bitmap = Bitmap::FromImage(Picture());
   const BitmapRows rows(bitmap);
@@ -178,8 +146,15 @@ void BM_SavePng(benchmark::State& state) {
   params.SamplesPerPixel = 3;
   double ours = std::numeric_limits<double>::infinity();
   double oneThread = ours;
+  double twoThreads = ours;
   double qt = ours;
   qint64 oneThreadSize = 0;
+  const auto writeWith = [&](int threads, const QString& name) {
+    return WrittenThroughSink(name, [&](ByteSink* sink) {
+      QString error;
+      pngcodec::Write(rows, Depth::Rgb24, params.PNG_Compression, sink, {}, &error, {threads});
+    });
+  };
   for (auto _ : state) {
     qt = std::min(
         qt, Seconds([&] {
@@ -187,13 +162,9 @@ void BM_SavePng(benchmark::State& state) {
           writer.setQuality(100 - (91 * params.PNG_Compression + 8) / 9);  // the same zlib level
           writer.write(Picture());
         }));
-    oneThread = std::min(
-        oneThread, Seconds([&] {
-          oneThreadSize = WrittenThroughSink("one-thread.png", [&](ByteSink* sink) {
-            QString error;
-            pngcodec::Write(rows, Depth::Rgb24, params.PNG_Compression, sink, {}, &error, {1});
-          });
-        }));
+    oneThread =
+        std::min(oneThread, Seconds([&] { oneThreadSize = writeWith(1, "one-thread.png"); }));
+    twoThreads = std::min(twoThreads, Seconds([&] { writeWith(2, "two-threads.png"); }));
     ours = std::min(ours, Seconds([&] {
                       QString error;
                       if (!ImageIO::Save(path, bitmap, params, &error))
@@ -204,6 +175,7 @@ void BM_SavePng(benchmark::State& state) {
   state.counters["ratio_to_qimagewriter"] = ours / qt;
   state.counters["ours_s"] = ours;
   state.counters["one_thread_s"] = oneThread;
+  state.counters["two_threads_to_one"] = twoThreads / oneThread;
   state.counters["qimagewriter_s"] = qt;
   state.counters["threads"] = HardwareThreads();
   const double qtSize = static_cast<double>(QFileInfo(Folder().filePath("qt.png")).size());
@@ -309,7 +281,7 @@ void BM_OpenJpegPeakMemory(benchmark::State& state) {
 BENCHMARK(BM_OpenJpeg)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenPng)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SniffJpeg)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SavePng)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavePng)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveJpeg)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePngPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenJpegPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
