@@ -50,7 +50,7 @@ void Write(ImageView* view, const QString& path, const RowSource& rows, const IO
   QString error;
   bool saved = false;
   RunWhilePainting(
-      [&](const ProgressReport& report) {
+      [&](const PercentReport& report) {
         saved = ImageIO::Save(path, rows, params, &error, report);
       },
       [view](int percent) { emit view->Progress(percent); });

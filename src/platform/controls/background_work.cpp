@@ -61,7 +61,7 @@ class InputRefusal : public QObject {
 
 }  // namespace
 
-void RunWhilePainting(const std::function<void(const ProgressReport& report)>& work,
+void RunWhilePainting(const std::function<void(const PercentReport& report)>& work,
                       const std::function<void(int percent)>& progress) {
   QEventLoop loop;
   QObject receiver;  // of this thread: what the worker posts to it runs here, in order
@@ -69,7 +69,7 @@ void RunWhilePainting(const std::function<void(const ProgressReport& report)>& w
   std::exception_ptr failure;
   std::thread worker([&] {
     int last = -1;
-    const ProgressReport report = [&](int percent) {
+    const PercentReport report = [&](int percent) {
       if (percent == last || !progress) return;
       last = percent;
       QMetaObject::invokeMethod(

@@ -3,7 +3,7 @@
 #include <functional>
 
 // How the work tells its progress, 0 to 100, from its own thread.
-using ProgressReport = std::function<void(int percent)>;
+using PercentReport = std::function<void(int percent)>;
 
 // Runs work on a thread of its own while the calling (GUI) thread waits in an event loop that
 // paints the windows but takes no user input: the window system's input waits until the work
@@ -11,5 +11,5 @@ using ProgressReport = std::function<void(int percent)>;
 // that nothing can change what the work reads. Each new value the work reports reaches
 // progress on the calling thread, in order, before this returns. An exception thrown by work
 // is rethrown here.
-void RunWhilePainting(const std::function<void(const ProgressReport& report)>& work,
+void RunWhilePainting(const std::function<void(const PercentReport& report)>& work,
                       const std::function<void(int percent)>& progress);
