@@ -55,11 +55,11 @@ class LayerStack {
   int current_ = 0;
 };
 
-// The document as a merge of every layer into the background would leave it, row by row
-// (LayersMergeAll's result, composed by the same code), without merging: the background's
-// size, the visible layers source-over through their placement and opacity, with their alpha
-// when keepAlpha, else opaque. Each band is composed when it is asked for, from the copy of
-// the stack taken at construction.
+// The picture that merging every layer into the background (LayersMergeAll) would give, row by
+// row and without merging, composed by the same code: the background's size, the visible
+// layers source-over through their placement and opacity, with their alpha when keepAlpha,
+// else opaque. Each band is composed when it is asked for, from the copy of the stack taken at
+// construction, so that no whole flattened copy is ever made.
 class FlattenedRows : public RowSource {
  public:
   FlattenedRows(LayerStack layers, bool keepAlpha);
