@@ -44,18 +44,22 @@ QString FolderOf(const QString& path) {
   return folder.isDir() ? folder.filePath() : QString();
 }
 
-// Writes rows to path on a worker thread, the window painted meanwhile and the view raising its
-// progress events as the rows go; raises "Cannot save <path>: <reason>" when the write fails.
-void Write(ImageView* view, const QString& path, const RowSource& rows, const IOParams& params) {
+// Runs a write on a worker thread, the window painted meanwhile and the view raising its
+// progress events as it goes; raises "Cannot save " + the write's error when it fails.
+void WriteInBackground(ImageView* view,
+                       const std::function<bool(QString* error, const SaveProgress&)>& write) {
   QString error;
   bool saved = false;
-  RunWhilePainting(
-      [&](const PercentReport& report) {
-        saved = ImageIO::Save(path, rows, params, &error, report);
-      },
-      [view](int percent) { emit view->Progress(percent); });
+  RunWhilePainting([&](const PercentReport& report) { saved = write(&error, report); },
+                   [view](int percent) { emit view->Progress(percent); });
   emit view->FinishWork();
   if (!saved) throw AppError("Cannot save " + error);
+}
+
+void Write(ImageView* view, const QString& path, const RowSource& rows, const IOParams& params) {
+  WriteInBackground(view, [&](QString* error, const SaveProgress& progress) {
+    return ImageIO::Save(path, rows, params, error, progress);
+  });
 }
 
 }  // namespace
