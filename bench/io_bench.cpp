@@ -282,6 +282,6 @@ BENCHMARK(BM_OpenJpeg)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenPng)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SniffJpeg)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePng)->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveJpeg)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveJpeg)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePngPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenJpegPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -17,6 +17,10 @@ class ByteSink {
   const QString& Error() const { return error_; }
 
  private:
+  void StartWriteBack();
+
   QIODevice* device_;
   QString error_;
+  qint64 written_ = 0;
+  qint64 started_ = 0;  // bytes whose write-back has been started
 };
