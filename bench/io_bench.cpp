@@ -177,7 +177,7 @@ void BM_SavePng(benchmark::State& state) {
   state.counters["one_thread_s"] = oneThread;
   state.counters["two_threads_to_one"] = twoThreads / oneThread;
   state.counters["qimagewriter_s"] = qt;
-  state.counters["threads"] = HardwareThreads();
+  state.counters["cores"] = HardwareThreads();
   const double qtSize = static_cast<double>(QFileInfo(Folder().filePath("qt.png")).size());
   state.counters["size_to_qimagewriter"] = static_cast<double>(QFileInfo(path).size()) / qtSize;
   state.counters["one_thread_size_to_qimagewriter"] = static_cast<double>(oneThreadSize) / qtSize;
@@ -234,9 +234,10 @@ void BM_SavePngPeakMemory(benchmark::State& state) {
   const QString path = Folder().filePath("peak.png");
   IOParams params;
   params.SamplesPerPixel = 3;
+  const QImage& picture = Picture();  // made before: it is not the document's
   for (auto _ : state) {
     const long idle = ResetPeak();
-    Bitmap document = Bitmap::FromImage(Picture());
+    Bitmap document = Bitmap::FromImage(picture);
     const long withDocument = ResetPeak();
     QString error;
     if (!ImageIO::Save(path, document, params, &error))

@@ -27,7 +27,7 @@ bool ByteSink::Write(const void* data, qint64 size) {
 void ByteSink::StartWriteBack() {
   constexpr qint64 kStep = 1 << 20;
   auto* file = qobject_cast<QFileDevice*>(device_);
-  if (!file || written_ - started_ < kStep || !file->flush()) return;
+  if (!file || written_ - started_ < kStep) return;
   sync_file_range(file->handle(), started_, written_ - started_, SYNC_FILE_RANGE_WRITE);
   started_ = written_;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Where a streaming writer puts its bytes: the temporary file of a save. The first failure is
-// kept and every byte after it dropped, so that an encoder that goes on after a short write
-// (the disk filled up) still ends in that failure, with the system's reason.
+// Where a streaming writer puts its bytes: the temporary file of a save, opened unbuffered so
+// that every failure shows at the write that meets it. The first failure is kept and every byte
+// after it dropped, so that an encoder that goes on after a short write (the disk filled up)
+// still ends in that failure, with the system's reason.
 #include <QIODevice>
 #include <QString>
 

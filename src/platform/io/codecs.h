@@ -77,7 +77,7 @@ bool Read(const QString& path, DecodedImage* out, QString* error);
 bool ReadBytes(const uchar* data, qint64 size, DecodedImage* out, QString* error);
 
 struct WriteOptions {
-  int threads = 0;             // 0: every core
+  int threads = 0;             // 0: every core, within a memory budget
   int bandBytes = 256 * 1024;  // of filtered image data a thread compresses at a time
 };
 // Writes rows as an 8-bit RGBA (depth Rgba32) or RGB (any other depth) PNG, the image data

@@ -294,7 +294,7 @@ bool Stream(const RowSource& rows, const DepthWriter& writer, const IOParams& pa
 bool SaveStreamed(const QString& path, const RowSource& rows, const DepthWriter& writer,
                   const IOParams& params, const SaveProgress& progress, QString* error) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
     *error = file.errorString();
     return false;
   }

@@ -27,6 +27,9 @@ namespace {
 constexpr int kWindow = 32768;              // deflate's window, and so the dictionary of a band
 constexpr qsizetype kChunkBytes = 1 << 20;  // IDAT chunks of up to 1 MiB
 constexpr int kFilters = 5;                 // None, Sub, Up, Average, Paeth
+// A band being made holds about this many copies of its filtered data: the rows read, their
+// samples, the filter candidates, the filtered rows, deflate's state and its output.
+constexpr int kBandCopies = 7;
 
 struct PngWriteSession {
   png_structp png = nullptr;
@@ -261,6 +264,17 @@ QByteArray BigEndian32(uLong value) {
   return QByteArray(bytes, sizeof bytes);
 }
 
+// Every core, as far as the memory of the bands being made stays within an eighth of the
+// picture's own (or 16 MiB for a small one), so that a machine with many cores does not make
+// the save much larger than the document.
+int ThreadsFor(const Layout& layout, int bandBytes) {
+  constexpr qint64 kSmallBudget = 16 << 20;
+  const qint64 picture = qint64{layout.width} * layout.height * 4;
+  const qint64 perThread = qint64{kBandCopies} * std::max(bandBytes, layout.rowBytes + 1);
+  const qint64 budget = std::max(kSmallBudget, picture / 8);
+  return static_cast<int>(std::clamp<qint64>(budget / perThread, 1, HardwareThreads()));
+}
+
 // The IDAT chunks: the zlib header, the bands in order, the combined Adler-32.
 class IdatWriter {
  public:
@@ -305,7 +319,7 @@ bool Write(const RowSource& rows, Depth depth, int compression, ByteSink* sink,
   bool written = WriteHeader(&session, layout.width, layout.height, layout.alpha);
   IdatWriter idat(&session, level);
   std::vector<Band> bands(static_cast<std::size_t>(layout.bands));
-  const int threads = options.threads > 0 ? options.threads : HardwareThreads();
+  const int threads = options.threads > 0 ? options.threads : ThreadsFor(layout, options.bandBytes);
   written =
       written &&
       ParallelInOrder(
