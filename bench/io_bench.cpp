@@ -1,40 +1,39 @@
-// Opening and saving large images through ImageIO against Qt's bare codecs on the same file.
+// Opening and saving large images through ImageIO against the bare codecs on the same file.
 // Each benchmark times both sides in the same iterations and reports the ratio of their
 // fastest runs: other work on a shared machine only ever adds time.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 
+#include "peak_memory.h"
+#include "photo.h"
 #include "platform/io/codecs.h"
 #include "platform/io/file_head.h"
 #include "platform/io/image_io.h"
+#include "platform/system/parallel_in_order.h"
+
+// After <cstdio>: jpeglib.h needs FILE and size_t.
+#include <jpeglib.h>
 
 namespace {
 
 constexpr int kWidth = 8000;
 constexpr int kHeight = 6000;
 
-// A photo-like picture: smooth gradients with a little texture, so that the codecs work as
-// they do on real images.
 const QImage& Picture() {
-  static const QImage picture = [] {
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    for (int y = 0; y < kHeight; ++y) {
-      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-      for (int x = 0; x < kWidth; ++x)
-        line[x] = qRgb((x / 32 + y / 50) & 255, (y / 24) & 255, ((x * y) >> 12 ^ x) & 255);
-    }
-    return image;
-  }();
+  static const QImage picture = PhotoRows(kWidth, 0, kHeight);
   return picture;
 }
 
@@ -126,18 +125,99 @@ void BM_SniffJpeg(benchmark::State& state) {
   state.counters["detection_share"] = detection / fastest.bare;
 }
 
+// A file in the benchmarks' folder written through a sink, as ImageIO's streamed writers write.
+template <class Write>
+qint64 WrittenThroughSink(const QString& name, Write write) {
+  QFile file(Folder().filePath(name));
+  file.open(QIODevice::WriteOnly);
+  ByteSink sink(&file);
+  write(&sink);
+  return file.size();
+}
+
+// Saving the photo as PNG through ImageIO, its bands compressed on every core, against the same
+// writer on one thread (the single-threaded time), and against Qt's writer at the same zlib
+// level; the file sizes too. Two threads, as a small machine has them, are timed as well.
 void BM_SavePng(benchmark::State& state) {
   const Bitmap bitmap = Bitmap::FromImage(Picture());
+  const BitmapRows rows(bitmap);
   const QString path = Folder().filePath("saved.png");
   IOParams params;
   params.SamplesPerPixel = 3;
+  double ours = std::numeric_limits<double>::infinity();
+  double oneThread = ours;
+  double twoThreads = ours;
+  double qt = ours;
+  qint64 oneThreadSize = 0;
+  const auto writeWith = [&](int threads, const QString& name) {
+    return WrittenThroughSink(name, [&](ByteSink* sink) {
+      QString error;
+      pngcodec::Write(rows, Depth::Rgb24, params.PNG_Compression, sink, {}, &error, {threads});
+    });
+  };
+  for (auto _ : state) {
+    qt = std::min(
+        qt, Seconds([&] {
+          QImageWriter writer(Folder().filePath("qt.png"), "png");
+          writer.setQuality(100 - (91 * params.PNG_Compression + 8) / 9);  // the same zlib level
+          writer.write(Picture());
+        }));
+    oneThread =
+        std::min(oneThread, Seconds([&] { oneThreadSize = writeWith(1, "one-thread.png"); }));
+    twoThreads = std::min(twoThreads, Seconds([&] { writeWith(2, "two-threads.png"); }));
+    ours = std::min(ours, Seconds([&] {
+                      QString error;
+                      if (!ImageIO::Save(path, bitmap, params, &error))
+                        state.SkipWithError(error.toStdString().c_str());
+                    }));
+  }
+  state.counters["ratio"] = ours / oneThread;
+  state.counters["ratio_to_qimagewriter"] = ours / qt;
+  state.counters["ours_s"] = ours;
+  state.counters["one_thread_s"] = oneThread;
+  state.counters["two_threads_to_one"] = twoThreads / oneThread;
+  state.counters["qimagewriter_s"] = qt;
+  state.counters["cores"] = HardwareThreads();
+  const double qtSize = static_cast<double>(QFileInfo(Folder().filePath("qt.png")).size());
+  state.counters["size_to_qimagewriter"] = static_cast<double>(QFileInfo(path).size()) / qtSize;
+  state.counters["one_thread_size_to_qimagewriter"] = static_cast<double>(oneThreadSize) / qtSize;
+}
+
+// libjpeg-turbo on its own: the picture in memory straight to a file, at the quality and with
+// the settings ImageIO uses.
+void WriteJpegBare(const QImage& picture, const QString& path, int quality) {
+  std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  jpeg_stdio_dest(&info, file);
+  info.image_width = static_cast<JDIMENSION>(picture.width());
+  info.image_height = static_cast<JDIMENSION>(picture.height());
+  info.input_components = 4;
+  info.in_color_space = JCS_EXT_BGRX;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row =
+        const_cast<JSAMPROW>(picture.constScanLine(static_cast<int>(info.next_scanline)));
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::fclose(file);
+}
+
+// Saving the photo as JPEG through ImageIO against a bare libjpeg-turbo write of it.
+void BM_SaveJpeg(benchmark::State& state) {
+  const Bitmap bitmap = Bitmap::FromImage(Picture());
+  const QString path = Folder().filePath("saved.jpg");
+  const IOParams params;
   Fastest fastest;
   for (auto _ : state) {
-    fastest.TimeBare([&] {
-      QImageWriter writer(Folder().filePath("bare.png"), "png");
-      writer.setQuality(100 - (91 * params.PNG_Compression + 8) / 9);  // the same zlib level
-      writer.write(Picture());
-    });
+    fastest.TimeBare(
+        [&] { WriteJpegBare(Picture(), Folder().filePath("bare.jpg"), params.JPEG_Quality); });
     fastest.TimeOurs([&] {
       QString error;
       if (!ImageIO::Save(path, bitmap, params, &error))
@@ -147,22 +227,26 @@ void BM_SavePng(benchmark::State& state) {
   fastest.Report(state);
 }
 
-// A field of /proc/self/status in kilobytes ("VmRSS", "VmHWM").
-long StatusKilobytes(const QByteArray& field) {
-  QFile status("/proc/self/status");
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith(field + ":"))
-      return line.mid(field.size() + 1).trimmed().split(' ')[0].toLong();
-  return -1;
-}
-
-// Starts a new peak: freed heap goes back to the system (so that new allocations show), and
-// the kernel resets the high-water mark of the resident set to its size.
-void ResetPeak() {
-  malloc_trim(0);
-  QFile clear("/proc/self/clear_refs");
-  if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+// The peak memory of saving the photo as PNG, measured in this process from a fresh start: the
+// document's own memory (the bitmap), and the peak while it is saved, both above the footprint
+// before the document was made.
+void BM_SavePngPeakMemory(benchmark::State& state) {
+  const QString path = Folder().filePath("peak.png");
+  IOParams params;
+  params.SamplesPerPixel = 3;
+  const QImage& picture = Picture();  // made before: it is not the document's
+  for (auto _ : state) {
+    const long idle = ResetPeak();
+    Bitmap document = Bitmap::FromImage(picture);
+    const long withDocument = ResetPeak();
+    QString error;
+    if (!ImageIO::Save(path, document, params, &error))
+      state.SkipWithError(error.toStdString().c_str());
+    const long peak = StatusKilobytes("VmHWM");
+    state.counters["peak_to_document"] =
+        static_cast<double>(peak - idle) / static_cast<double>(withDocument - idle);
+    state.counters["document_mib"] = static_cast<double>(withDocument - idle) / 1024.0;
+  }
 }
 
 // The peak memory of opening the JPEG, above the footprint before it, in decoded images
@@ -198,5 +282,7 @@ void BM_OpenJpegPeakMemory(benchmark::State& state) {
 BENCHMARK(BM_OpenJpeg)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenPng)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SniffJpeg)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SavePng)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavePng)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveJpeg)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavePngPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenJpegPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -438,6 +438,8 @@ class TForm1 : public QMainWindow {
   void LoadDocument(const QString& path);
   // Writes the document to path, flattened when it has several layers; the document takes
   // the flattened form only once the file is written. Raises the write's error otherwise.
+  // The rows are encoded on worker threads while the window keeps painting and takes no
+  // input; the view raises its progress events meanwhile and its finish-work event after.
   void WriteDocument(const QString& path);
   // After a successful write: not modified, Save buttons from that, undo emptied.
   void MarkSaved();

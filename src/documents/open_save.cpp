@@ -8,6 +8,7 @@
 
 #include "app/settings/folders.h"
 #include "app/uMain.h"
+#include "platform/controls/background_work.h"
 #include "platform/controls/dialogs.h"
 #include "platform/controls/errors.h"
 #include "platform/controls/status_bar.h"
@@ -20,15 +21,6 @@ namespace {
 
 bool IsAlpha32(const IOParams& params) {
   return params.BitsPerSample == 8 && params.SamplesPerPixel == 4;
-}
-
-// The document as it is written: what the view shows, the visible layers composed source-over
-// onto the background, with their alpha at 32 bits, otherwise opaque. The colours stay as they
-// are: keying a colour out is the 32-bit conversion's business, not the save's.
-LayerStack Flattened(const LayerStack& document, const IOParams& params) {
-  LayerStack flat = document;
-  flat.LayersMergeAll(IsAlpha32(params));
-  return flat;
 }
 
 // The options the format of fileName takes: quality for the lossy formats, compression for
@@ -52,14 +44,22 @@ QString FolderOf(const QString& path) {
   return folder.isDir() ? folder.filePath() : QString();
 }
 
-void Write(const QString& path, const Bitmap& image, const IOParams& params) {
+// Runs a write on a worker thread, the window painted meanwhile and the view raising its
+// progress events as it goes; raises "Cannot save " + the write's error when it fails.
+void WriteInBackground(ImageView* view,
+                       const std::function<bool(QString* error, const SaveProgress&)>& write) {
   QString error;
-  if (!ImageIO::Save(path, image, params, &error)) throw AppError("Cannot save " + error);
+  bool saved = false;
+  RunWhilePainting([&](const PercentReport& report) { saved = write(&error, report); },
+                   [view](int percent) { emit view->Progress(percent); });
+  emit view->FinishWork();
+  if (!saved) throw AppError("Cannot save " + error);
 }
 
-void WriteLayers(const QString& path, const LayerStack& layers, const IOParams& params) {
-  QString error;
-  if (!ImageIO::SaveLayers(path, layers, params, &error)) throw AppError("Cannot save " + error);
+void Write(ImageView* view, const QString& path, const RowSource& rows, const IOParams& params) {
+  WriteInBackground(view, [&](QString* error, const SaveProgress& progress) {
+    return ImageIO::Save(path, rows, params, error, progress);
+  });
 }
 
 }  // namespace
@@ -125,23 +125,33 @@ void TForm1::RecentFileClick(const QString& fileName) {
   ADocument.MarkSaved();
 }
 
+// The file holds what the view shows: the visible layers composed source-over onto the
+// background, with their alpha at 32 bits, otherwise opaque. The colours stay as they are:
+// keying a colour out is the 32-bit conversion's business, not the save's.
 void TForm1::WriteDocument(const QString& path) {
   ImageView* v = ImageEnView1;
-  const IOParams& params = v->Params();
+  const IOParams params = v->Params();
+  const bool alpha = IsAlpha32(params);
   // A layered format holds the layers as they are: nothing is flattened.
   if (ImageIO::KeepsLayers(path, params)) {
-    WriteLayers(path, v->Layers(), params);
+    const LayerStack layers = v->Layers();
+    WriteInBackground(v, [&](QString* error, const SaveProgress&) {
+      return ImageIO::SaveLayers(path, layers, params, error);
+    });
     return;
   }
   if (v->LayersCount() < 2) {
-    Write(path, v->Layers()[0].Image, params);
+    Write(v, path, BitmapRows(v->Layers()[0].Image), params);
     return;
   }
-  LayerStack flat = Flattened(v->Layers(), params);
-  Write(path, flat[0].Image, params);
-  v->Layers() = std::move(flat);
+  Write(v, path, FlattenedRows(v->Layers(), alpha), params);
+  // Once the file is written the document takes the same composite, merged in place: with the
+  // undo history gone the merge paints the background's own tiles, so that the document is
+  // never held twice.
+  ForgetUndoHistory();
+  v->Layers().LayersMergeAll(alpha);
   v->Layers().SetLayersCurrent(0);
-  if (IsAlpha32(params)) v->SetEnableAlphaChannel(true);
+  if (alpha) v->SetEnableAlphaChannel(true);
   ClearLayerList();
   WriteLayerRow(0, v->LayersCurrent());
   SelectLayerRow(0);

@@ -5,8 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "platform/io_test_support.h"
 #include "support/form_fixture.h"
-#include "support/magick_read_back.h"
 
 namespace {
 
@@ -92,6 +92,53 @@ TEST_F(SaveFidelityTest, ALayeredPsdOpensWithItsLayersInPlaceAndSavesItsComposit
     }
   }
   EXPECT_LE(worst, 2);
+}
+
+// Saved at 32 bits through the window, a picture with transparency keeps it in every format
+// that holds it, as ImageMagick reads the file: every alpha level in TGA, BMP and TIFF,
+// transparent below 128 in GIF; the file holds what the document shows afterwards.
+TEST_F(SaveFidelityTest, TransparencySurvivesASaveForAnotherReader) {
+  struct Case {
+    const char* name;
+    bool binary;
+  };
+  for (const Case c : {Case{"clear.gif", true}, Case{"clear.tga", false}, Case{"clear.bmp", false},
+                       Case{"clear.tif", false}}) {
+    SCOPED_TRACE(c.name);
+    const QRgb colours[] = {qRgb(200, 30, 30), qRgb(20, 160, 40), qRgb(10, 20, 220),
+                            qRgb(250, 250, 250)};
+    const int alphas[] = {0, 60, 127, 128, 200, 255};
+    QImage background(40, 30, QImage::Format_ARGB32);
+    for (int y = 0; y < background.height(); ++y)
+      for (int x = 0; x < background.width(); ++x)
+        background.setPixel(
+            x, y,
+            (colours[(x / 10) % 4] & 0xFFFFFFu) | static_cast<QRgb>(alphas[(y / 5) % 6]) << 24);
+    LayerStack& layers = view().Layers();
+    layers[0].Image = Bitmap::FromImage(background);
+    layers[1].Image = Bitmap(40, 30, 0u);
+    layers[1].Image.FillRect(QRect(5, 5, 10, 20), qRgba(255, 255, 0, 255));
+    for (int i = 0; i < 2; ++i) {
+      layers[i].Width = 40;
+      layers[i].Height = 30;
+    }
+    view().Params().BitsPerSample = 8;
+    view().Params().SamplesPerPixel = 4;
+    const QString path = Path(c.name);
+    dialogs().QueueFileName(path);
+    form().SaveAs1Click();
+    ASSERT_EQ(view().LayersCount(), 1);
+    QImage shown = view().Layers()[0].Image.ToImage();
+    for (int y = 0; c.binary && y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x)
+        shown.setPixel(x, y,
+                       qAlpha(shown.pixel(x, y)) < 128 ? 0u : shown.pixel(x, y) | 0xFF000000u);
+    const QImage saved = ReadBackWithImageMagick(path);
+    EXPECT_EQ(MaxChannelDifference(saved, shown), 0);
+    EXPECT_EQ(qAlpha(saved.pixel(25, 2)), 0);
+    EXPECT_EQ(qAlpha(saved.pixel(25, 22)), c.binary ? 255 : 200);
+    form().LoadDocument(path);
+  }
 }
 
 // Save on a document that was never saved asks where to save it, as Save As does.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -264,6 +266,67 @@ TEST(LayerStackTest, AHiddenUpperAddsNothingAndAHiddenLowerCountsAsTransparent) 
   stack.LayersMergeAll();
   EXPECT_TRUE(stack[0].Visible);
   EXPECT_EQ(stack[0].Image.Alpha(1, 1), 0);
+}
+
+// A stack with every kind of placement: a background with alpha; a turned, scaled and half
+// opaque layer across tile rows; a hidden one; a partly transparent one sticking out.
+LayerStack MixedStack(bool baseVisible) {
+  LayerStack stack = StackOf(150, 130, 0xFF808080u);
+  stack[0].Image = Pattern(150, 130);
+  stack[0].Image.FillRect(QRect(0, 100, 150, 30), 0x40102030u);
+  stack[0].Visible = baseVisible;
+  stack.LayersAdd(clBlack);
+  Layer& turned = stack.Current();
+  turned.Image = Pattern(40, 30);
+  turned.PosX = 30;
+  turned.PosY = 50;
+  turned.Width = 90;
+  turned.Height = 45;
+  turned.Rotate = 30;
+  turned.Opacity = 0.6;
+  stack.LayersAdd(clRed);
+  stack.Current().Visible = false;
+  stack.LayersAdd(clBlack);
+  Layer& outside = stack.Current();
+  outside.Image = Pattern(60, 50);
+  outside.Image.FillRect(QRect(0, 0, 30, 50), 0x20FF0000u);
+  outside.PosX = 110;
+  outside.PosY = -20;
+  outside.Width = 60;
+  outside.Height = 50;
+  return stack;
+}
+
+// The flattened rows are what merging every layer would leave, in whatever bands, order and
+// threads they are asked for; asking changes nothing in the document.
+TEST(LayerStackTest, FlattenedRowsAreTheMergedDocumentInAnyBands) {
+  for (const bool baseVisible : {true, false}) {
+    for (const bool keepAlpha : {true, false}) {
+      SCOPED_TRACE(testing::Message() << baseVisible << keepAlpha);
+      const LayerStack document = MixedStack(baseVisible);
+      const std::uint64_t version = document.ContentVersion();
+      LayerStack merged = document;
+      merged.LayersMergeAll(keepAlpha);
+      const QImage expected = merged[0].Image.ToImage();
+      const FlattenedRows rows(document, keepAlpha);
+      ASSERT_EQ(QSize(rows.Width(), rows.Height()), expected.size());
+      for (const int band : {1, 7, 64, 500}) {
+        QImage whole(expected.size(), QImage::Format_ARGB32);
+        std::vector<std::thread> threads;
+        for (int top = (rows.Height() - 1) / band * band; top >= 0; top -= band) {
+          threads.emplace_back([&, top] {
+            const QImage part = rows.Rows(top, band);
+            for (int y = 0; y < part.height(); ++y)
+              std::memcpy(whole.scanLine(top + y), part.constScanLine(y), part.bytesPerLine());
+          });
+        }
+        for (std::thread& t : threads) t.join();
+        ASSERT_EQ(whole, expected) << band;
+      }
+      EXPECT_TRUE(rows.Rows(130, 5).isNull());
+      EXPECT_EQ(document.ContentVersion(), version);
+    }
+  }
 }
 
 TEST(LayerStackTest, DocumentToBitmapCoordinatesFollowPositionAndScale) {

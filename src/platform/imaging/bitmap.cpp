@@ -287,28 +287,39 @@ void Bitmap::WriteRows(int top, const QImage& rows) {
 void Bitmap::MapPixels(const std::function<void(QRgb*, int)>& fn, bool changesAlpha) {
   if (IsEmpty()) return;
   if (changesAlpha) switchAlphaOn();
-  // Shared tiles and blocks are mapped once and stay shared in the result.
-  std::unordered_map<const Block*, BlockPtr> blocks;
-  std::unordered_map<const Tile*, TilePtr> tiles;
-  auto grid = std::make_shared<Grid>(*grid_);
-  for (BlockPtr& block : *grid) {
-    auto [mapped, isNew] = blocks.try_emplace(block.get());
-    if (isNew) {
-      auto copy = std::make_shared<Block>();
-      for (std::size_t i = 0; i < copy->tiles.size(); ++i) {
-        const TilePtr& tile = block->tiles[i];
-        auto [mappedTile, isNewTile] = tiles.try_emplace(tile.get());
-        if (isNewTile) {
-          mappedTile->second = std::make_shared<Tile>(*tile);
-          fn(mappedTile->second->pixels.data(), kTilePixels);
-        }
-        copy->tiles[i] = mappedTile->second;
+  // What this bitmap alone holds is mapped where it is, so that mapping costs no memory. What
+  // is shared (a fill's one block and tile, a snapshot's) is copied and mapped once, and the
+  // positions that shared it share the copy. The originals are held until the end, so that
+  // their addresses stay theirs while they serve as keys.
+  std::unordered_map<const Block*, std::pair<BlockPtr, BlockPtr>> blocks;
+  std::unordered_map<const Tile*, std::pair<TilePtr, TilePtr>> tiles;
+  const auto mapTiles = [&](Block& block) {
+    for (TilePtr& tile : block.tiles) {
+      if (tile.use_count() == 1) {
+        fn(tile->pixels.data(), kTilePixels);
+        continue;
       }
-      mapped->second = copy;
+      auto [copy, isNew] = tiles.try_emplace(tile.get());
+      if (isNew) {
+        copy->second = {tile, std::make_shared<Tile>(*tile)};
+        fn(copy->second.second->pixels.data(), kTilePixels);
+      }
+      tile = copy->second.second;
     }
-    block = mapped->second;
+  };
+  if (grid_.use_count() > 1) grid_ = std::make_shared<Grid>(*grid_);
+  for (BlockPtr& block : *grid_) {
+    if (block.use_count() == 1) {
+      mapTiles(*block);
+      continue;
+    }
+    auto [copy, isNew] = blocks.try_emplace(block.get());
+    if (isNew) {
+      copy->second = {block, std::make_shared<Block>(*block)};
+      mapTiles(*copy->second.second);
+    }
+    block = copy->second.second;
   }
-  grid_ = grid;
   touch();
   damage_ |= Rect();
 }

@@ -8,6 +8,13 @@
 #include <cmath>
 #include <vector>
 
+// Where an upper layer lands on a lower one.
+struct FlattenedRows::Placement {
+  const Layer* upper;
+  QTransform toUpper;  // the lower layer's bitmap pixels to the upper layer's
+  QRect cover;         // the lower layer's pixels the upper layer may paint
+};
+
 namespace {
 Layer NewLayer(const QString& name, const Bitmap& image) {
   Layer layer;
@@ -54,50 +61,86 @@ bool AnyAlpha(const QImage& image) {
   return false;
 }
 
-// Source-over of `upper` onto the rows [top, top + rows) of `lower`'s bitmap inside `cover`,
-// sampling upper at each target pixel's centre (nearest pixel) through toUpper. Only the
-// tiles upper actually changes are written back, so a mostly transparent layer leaves the
-// tiles it does not paint shared with their snapshots.
-void ComposeBand(const Layer& upper, Bitmap& dst, const QTransform& toUpper, const QRect& cover,
-                 int top, int rows) {
-  const Bitmap& src = upper.Image;
-  const QRect band(cover.left(), top, cover.width(), rows);
+using Placement = FlattenedRows::Placement;
+
+// The part of the placed layer that falls on `region` of the lower bitmap, with the layer's
+// opacity applied; null where it paints nothing there.
+struct UpperPart {
+  QImage pixels;
+  QRect rect;  // in the upper layer's bitmap
+};
+
+UpperPart PartOver(const Placement& placement, const QRect& region) {
+  const Bitmap& src = placement.upper->Image;
   const QRect needed =
-      toUpper.mapRect(QRectF(band)).toAlignedRect().adjusted(-1, -1, 1, 1) & src.Rect();
-  if (needed.isEmpty()) return;
+      placement.toUpper.mapRect(QRectF(region)).toAlignedRect().adjusted(-1, -1, 1, 1) & src.Rect();
+  if (needed.isEmpty()) return {};
   QImage source = src.ReadRegion(needed);
-  ApplyOpacity(source, upper.Opacity);
-  if (!AnyAlpha(source)) return;
-  QImage target = dst.ReadRegion(band);
-  const int firstTile = band.left() / Bitmap::kTileSize;
-  std::vector<bool> changed(
-      static_cast<std::size_t>(band.right() / Bitmap::kTileSize - firstTile + 1), false);
-  // Sample points are taken relative to `needed`, which lies inside upper's bitmap.
-  const double width = needed.width();
-  const double height = needed.height();
-  for (int row = 0; row < rows; ++row) {
-    const double y = top + row + 0.5;
-    const double u0 = toUpper.m21() * y + toUpper.dx() - needed.left();
-    const double v0 = toUpper.m22() * y + toUpper.dy() - needed.top();
-    auto* out = reinterpret_cast<QRgb*>(target.scanLine(row));
-    for (int i = 0; i < band.width(); ++i) {
-      const double x = band.left() + i + 0.5;
-      const double u = toUpper.m11() * x + u0;
-      const double v = toUpper.m12() * x + v0;
+  ApplyOpacity(source, placement.upper->Opacity);
+  if (!AnyAlpha(source)) return {};
+  return {std::move(source), needed};
+}
+
+// Source-over of the upper part onto the pixels `region` of the lower bitmap, which target
+// holds from the lower bitmap's pixel `origin` on; upper is sampled at each target pixel's
+// centre (nearest pixel). Marks in `painted` the tile columns, counted from region's first,
+// where a pixel changed.
+void ComposeRegion(const Placement& placement, const UpperPart& part, QImage& target, QPoint origin,
+                   const QRect& region, std::vector<bool>& painted) {
+  const QTransform& toUpper = placement.toUpper;
+  const int firstTile = region.left() / Bitmap::kTileSize;
+  painted.assign(static_cast<std::size_t>(region.right() / Bitmap::kTileSize - firstTile + 1),
+                 false);
+  // Sample points are taken relative to the part, which lies inside upper's bitmap.
+  const double width = part.rect.width();
+  const double height = part.rect.height();
+  for (int y = region.top(); y <= region.bottom(); ++y) {
+    const double cy = y + 0.5;
+    const double u0 = toUpper.m21() * cy + toUpper.dx() - part.rect.left();
+    const double v0 = toUpper.m22() * cy + toUpper.dy() - part.rect.top();
+    auto* out = reinterpret_cast<QRgb*>(target.scanLine(y - origin.y()));
+    for (int x = region.left(); x <= region.right(); ++x) {
+      const double cx = x + 0.5;
+      const double u = toUpper.m11() * cx + u0;
+      const double v = toUpper.m12() * cx + v0;
       if (u < 0 || v < 0 || u >= width || v >= height) continue;
       const QRgb pixel = reinterpret_cast<const QRgb*>(
-          source.constScanLine(static_cast<int>(v)))[static_cast<int>(u)];
+          part.pixels.constScanLine(static_cast<int>(v)))[static_cast<int>(u)];
       if (qAlpha(pixel) == 0) continue;
-      out[i] = SourceOver(pixel, out[i]);
-      changed[static_cast<std::size_t>((band.left() + i) / Bitmap::kTileSize - firstTile)] = true;
+      QRgb& lower = out[x - origin.x()];
+      lower = SourceOver(pixel, lower);
+      painted[static_cast<std::size_t>(x / Bitmap::kTileSize - firstTile)] = true;
     }
   }
+}
+
+// Where upper lands on lower's bitmap; an empty cover when nothing of it can show there.
+Placement PlacementOnto(const Layer& upper, const Layer& lower) {
+  Placement placement{&upper, QTransform(), QRect()};
+  bool invertible = false;
+  const QTransform upperFromDocument = upper.BitmapToDocument().inverted(&invertible);
+  if (!upper.Visible || upper.Image.IsEmpty() || lower.Image.IsEmpty() || !invertible)
+    return placement;
+  const QTransform lowerFromDocument = lower.BitmapToDocument().inverted();
+  placement.toUpper = lower.BitmapToDocument() * upperFromDocument;
+  placement.cover = (upper.BitmapToDocument() * lowerFromDocument)
+                        .mapRect(QRectF(upper.Image.Rect()))
+                        .toAlignedRect() &
+                    lower.Image.Rect();
+  return placement;
+}
+
+// Writes back the tiles of the band that the upper layer painted, so that a mostly transparent
+// layer leaves the tiles it does not paint shared with their snapshots.
+void WritePainted(Bitmap& dst, const QImage& target, const QRect& band,
+                  const std::vector<bool>& painted) {
   // Over an opaque layer the result is opaque: keep the layer without an alpha channel.
   const bool opaque = !dst.HasAlphaChannel();
-  for (std::size_t t = 0; t < changed.size(); ++t) {
-    if (!changed[t]) continue;
+  const int firstTile = band.left() / Bitmap::kTileSize;
+  for (std::size_t t = 0; t < painted.size(); ++t) {
+    if (!painted[t]) continue;
     const int left = static_cast<int>(firstTile + t) * Bitmap::kTileSize;
-    const QRect tile = QRect(left, top, Bitmap::kTileSize, rows) & band;
+    const QRect tile = QRect(left, band.top(), Bitmap::kTileSize, band.height()) & band;
     const QImage part = target.copy(tile.translated(-band.topLeft()));
     if (opaque) {
       dst.WriteColorRegion(tile.topLeft(), part);
@@ -107,26 +150,24 @@ void ComposeBand(const Layer& upper, Bitmap& dst, const QTransform& toUpper, con
   }
 }
 
-// Draws upper over lower where the view shows it, resampled to lower's bitmap pixels. Only the
-// rows and columns of lower that upper's placement covers are visited.
+// Draws upper over lower where the view shows it, resampled to lower's bitmap pixels, a band of
+// tile rows at a time. Only the rows and columns of lower that upper's placement covers are
+// visited.
 void ComposeOnto(const Layer& upper, Layer& lower) {
-  const Bitmap& src = upper.Image;
-  Bitmap& dst = lower.Image;
-  if (src.IsEmpty() || dst.IsEmpty()) return;
-  bool invertible = false;
-  const QTransform upperFromDocument = upper.BitmapToDocument().inverted(&invertible);
-  const QTransform lowerFromDocument = lower.BitmapToDocument().inverted();
-  if (!invertible) return;
-  const QTransform toUpper = lower.BitmapToDocument() * upperFromDocument;
-  const QRect cover =
-      (upper.BitmapToDocument() * lowerFromDocument).mapRect(QRectF(src.Rect())).toAlignedRect() &
-      dst.Rect();
+  const Placement placement = PlacementOnto(upper, lower);
+  const QRect& cover = placement.cover;
   if (cover.isEmpty()) return;
+  std::vector<bool> painted;
   const int firstBand = cover.top() / kBandRows * kBandRows;
   for (int top = firstBand; top <= cover.bottom(); top += kBandRows) {
     const int first = std::max(top, cover.top());
     const int last = std::min(top + kBandRows - 1, cover.bottom());
-    ComposeBand(upper, dst, toUpper, cover, first, last - first + 1);
+    const QRect band(cover.left(), first, cover.width(), last - first + 1);
+    const UpperPart part = PartOver(placement, band);
+    if (part.pixels.isNull()) continue;
+    QImage target = lower.Image.ReadRegion(band);
+    ComposeRegion(placement, part, target, band.topLeft(), band, painted);
+    WritePainted(lower.Image, target, band, painted);
   }
 }
 
@@ -136,7 +177,15 @@ void MergeShown(const Layer& upper, Layer& lower) {
     lower.Image = Bitmap(lower.Image.Width(), lower.Image.Height(), 0x00000000u);
     lower.Visible = true;
   }
-  if (upper.Visible) ComposeOnto(upper, lower);
+  ComposeOnto(upper, lower);
+}
+
+// Every alpha 255, the colours kept, as SetHasAlphaChannel(false) leaves a bitmap.
+void MakeOpaque(QImage& image) {
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) line[x] |= 0xFF000000u;
+  }
 }
 }  // namespace
 
@@ -210,4 +259,32 @@ std::uint64_t LayerStack::ContentVersion() const {
       hash = Mix(hash, part);
   }
   return hash;
+}
+
+FlattenedRows::FlattenedRows(LayerStack layers, bool keepAlpha)
+    : layers_(std::move(layers)), keep_alpha_(keepAlpha) {
+  for (int i = 1; i < layers_.LayersCount(); ++i) {
+    Placement placement = PlacementOnto(layers_[i], layers_[0]);
+    if (!placement.cover.isEmpty()) placements_.push_back(placement);
+  }
+}
+
+FlattenedRows::~FlattenedRows() = default;
+
+QImage FlattenedRows::Rows(int top, int count) const {
+  const Layer& base = layers_[0];
+  const QRect band = QRect(0, top, Width(), count) & base.Image.Rect();
+  if (band.isEmpty()) return QImage();
+  QImage rows = base.Image.ReadRegion(band);
+  if (!base.Visible) rows.fill(0);  // as a merge takes it: transparent
+  std::vector<bool> painted;
+  for (const Placement& placement : placements_) {
+    const QRect region = band & placement.cover;
+    if (region.isEmpty()) continue;
+    const UpperPart part = PartOver(placement, region);
+    if (!part.pixels.isNull())
+      ComposeRegion(placement, part, rows, band.topLeft(), region, painted);
+  }
+  if (!keep_alpha_) MakeOpaque(rows);
+  return rows;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/imaging/color.h"
 #include "platform/imaging/layer.h"
+#include "platform/imaging/row_source.h"
 
 class LayerStack {
  public:
@@ -52,4 +53,28 @@ class LayerStack {
  private:
   std::vector<Layer> layers_;
   int current_ = 0;
+};
+
+// The picture that merging every layer into the background (LayersMergeAll) would give, row by
+// row and without merging, composed by the same code: the background's size, the visible
+// layers source-over through their placement and opacity, with their alpha when keepAlpha,
+// else opaque. Each band is composed when it is asked for, from the copy of the stack taken at
+// construction, so that no whole flattened copy is ever made.
+class FlattenedRows : public RowSource {
+ public:
+  FlattenedRows(LayerStack layers, bool keepAlpha);
+  ~FlattenedRows() override;
+  FlattenedRows(const FlattenedRows&) = delete;
+  FlattenedRows& operator=(const FlattenedRows&) = delete;
+
+  int Width() const override { return layers_[0].Image.Width(); }
+  int Height() const override { return layers_[0].Image.Height(); }
+  QImage Rows(int top, int count) const override;
+
+  struct Placement;  // where an upper layer lands on the background (layer_stack.cpp)
+
+ private:
+  const LayerStack layers_;
+  const bool keep_alpha_;
+  std::vector<Placement> placements_;  // of the visible upper layers, bottom first
 };

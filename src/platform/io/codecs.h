@@ -1,11 +1,16 @@
 #pragma once
 // The decoders and encoders behind ImageIO: our own decoders (JPEG and PNG through libjpeg and
-// libpng; Targa, GIF, icons and cursors, and the portable any-maps from the bytes), Qt's image
-// plugins and Magick++. Internal to platform/io; the libraries' headers stay in their .cpp files.
+// libpng; Targa, GIF, icons and cursors, and the portable any-maps from the bytes), our own
+// streaming writers (PNG, JPEG, BMP and Targa in colour), Qt's image plugins and Magick++.
+// Internal to platform/io; the libraries' headers stay in their .cpp files.
 //
 // ImageIO picks the one decoder of a file's format from the format table and calls it once;
 // every decoder checks the size the file states against the limits before it allocates
 // anything, and reports a failure with a reason, never handing the file on.
+//
+// The streaming writers take the rows from a RowSource as they encode them and write straight
+// into the sink (the temporary file of the save), so that a save holds no copy of the picture;
+// the other encoders get the whole picture and write into memory.
 #include <QByteArray>
 #include <QIODevice>
 #include <QImage>
@@ -16,6 +21,8 @@
 #include <vector>
 
 #include "platform/imaging/bitmap.h"
+#include "platform/imaging/row_source.h"
+#include "platform/io/byte_sink.h"
 #include "platform/io/file_head.h"
 #include "platform/io/format_registry.h"
 #include "platform/io/io_params.h"
@@ -51,10 +58,16 @@ bool WithinSizeLimits(const QSize& size, QString* error);
 bool WithinSizeLimits(const QSize& size, const SizeLimits& limits, const char* action,
                       QString* error);
 
+// The share of its rows a streaming writer has written, 0 to 1.
+using RowProgress = std::function<void(double share)>;
+
 namespace jpegcodec {
 // Every JPEG: grey, colour and CMYK, baseline and progressive; turned upright by its EXIF
 // orientation.
 bool Read(const QString& path, DecodedImage* out, QString* error);
+// Writes rows as a colour JPEG of quality 1 to 100 (libjpeg's scale).
+bool Write(const RowSource& rows, int quality, ByteSink* sink, const RowProgress& progress,
+           QString* error);
 }  // namespace jpegcodec
 
 namespace pngcodec {
@@ -62,12 +75,28 @@ namespace pngcodec {
 bool Read(const QString& path, DecodedImage* out, QString* error);
 // The same for a PNG held inside another file (an icon's entry).
 bool ReadBytes(const uchar* data, qint64 size, DecodedImage* out, QString* error);
+
+struct WriteOptions {
+  int threads = 0;             // 0: every core, within a memory budget
+  int bandBytes = 256 * 1024;  // of filtered image data a thread compresses at a time
+};
+// Writes rows as an 8-bit RGBA (depth Rgba32) or RGB (any other depth) PNG, the image data
+// deflated at zlib level `compression` (0 to 9).
+bool Write(const RowSource& rows, Depth depth, int compression, ByteSink* sink,
+           const RowProgress& progress, QString* error, const WriteOptions& options = {});
 }  // namespace pngcodec
 
 namespace tgacodec {
 // Targa files of every kind: colour-mapped, true colour and grey, plain or RLE.
 bool Read(const QString& path, DecodedImage* out, QString* error);
+// Writes rows as uncompressed true colour, 32 bits with alpha (depth Rgba32) or 24 bits.
+bool Write(const RowSource& rows, Depth depth, ByteSink* sink, const RowProgress& progress);
 }  // namespace tgacodec
+
+namespace bmpcodec {
+// Writes rows as a 32-bit BMP with an alpha mask (depth Rgba32) or a 24-bit one.
+bool Write(const RowSource& rows, Depth depth, ByteSink* sink, const RowProgress& progress);
+}  // namespace bmpcodec
 
 namespace gifcodec {
 // The first frame as a viewer shows it, on the logical screen.

@@ -19,8 +19,9 @@ constexpr Transparency kIndexed = Transparency::Indexed;
 // Each format is decoded by exactly one codec, so that a failed decode is never handed on to a
 // second library (two libraries sharing libtiff's process-wide handlers can end the process).
 // Our own decoders serve the common formats, band by band; Qt serves what it reads well; Magick
-// the rest. Writers: Qt where it writes the depth well and fast, Magick for what Qt cannot
-// write (32-bit BMP, 4-bit PNG, GIF, TIFF, ICO and CUR with alpha, ...).
+// the rest. Writers: our own for the colour depths of the common formats, which stream the rows
+// into the file; Qt where it writes the depth well and fast; Magick for what Qt cannot write
+// (4-bit PNG, GIF, TIFF, ICO and CUR with alpha, ...).
 //
 // The rows run in the order of the file dialogs' entries.
 std::vector<ImageFormat> BuildFormats() {
@@ -50,8 +51,8 @@ std::vector<ImageFormat> BuildFormats() {
        .Extensions = {"bmp", "dib", "rle"},
        .ReadCodec = Codec::Qt,
        .ReadName = "bmp",
-       .Writers = {{Rgba32, Codec::Magick, "BMP"},
-                   {Rgb24, Codec::Qt, "bmp"},
+       .Writers = {{Rgba32, Codec::OwnBmp, "bmp"},
+                   {Rgb24, Codec::OwnBmp, "bmp"},
                    {Palette8, Codec::Qt, "bmp"},
                    {Palette4, Codec::Qt, "bmp"},
                    {Mono1, Codec::Qt, "bmp"}},
@@ -74,7 +75,7 @@ std::vector<ImageFormat> BuildFormats() {
        .FilterName = "JPEG Image",
        .Extensions = {"jpg", "jpeg", "jpe", "jfif"},
        .ReadCodec = Codec::OwnJpeg,
-       .Writers = {{Rgb24, Codec::Qt, "jpeg"}},
+       .Writers = {{Rgb24, Codec::OwnJpeg, "jpeg"}},
        .Signature = IsJpeg},
       {.FileType = formats::kPcx,
        .Description = "PaintBrush PCX",
@@ -92,8 +93,8 @@ std::vector<ImageFormat> BuildFormats() {
        .FilterName = "Portable Network Graphics",
        .Extensions = {"png"},
        .ReadCodec = Codec::OwnPng,
-       .Writers = {{Rgba32, Codec::Qt, "png"},
-                   {Rgb24, Codec::Qt, "png"},
+       .Writers = {{Rgba32, Codec::OwnPng, "png"},
+                   {Rgb24, Codec::OwnPng, "png"},
                    {Palette8, Codec::Qt, "png"},
                    {Palette4, Codec::Magick, "PNG8"},
                    {Mono1, Codec::Qt, "png"}},
@@ -104,8 +105,8 @@ std::vector<ImageFormat> BuildFormats() {
        .FilterName = "Targa Image",
        .Extensions = {"tga", "targa", "vda", "icb", "vst", "pix"},
        .ReadCodec = Codec::OwnTga,
-       .Writers = {{Rgba32, Codec::Magick, "TGA"},
-                   {Rgb24, Codec::Magick, "TGA"},
+       .Writers = {{Rgba32, Codec::OwnTga, "tga"},
+                   {Rgb24, Codec::OwnTga, "tga"},
                    {Palette8, Codec::Magick, "TGA"}},
        .Signature = IsTga,
        .SignatureOptional = true},

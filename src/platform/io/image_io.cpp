@@ -89,6 +89,7 @@ bool Decode(const ImageFormat& format, const QString& path, const FileHead& head
       return qtcodec::Read(path, format.ReadName, head, params, out, error);
     case Codec::Magick:
       return magickcodec::Read(path, format.ReadName, stated, params.PSD_LoadLayers, out, error);
+    case Codec::OwnBmp:  // a writer only
     case Codec::Ora:  // layered: LoadLayered reads it, with its layers
     case Codec::None:
       break;
@@ -226,29 +227,18 @@ QImage AtDepth(const QImage& argb, const DepthWriter& writer) {
   return argb;
 }
 
-// Every byte, or the reason: a short write (the disk filled up) is followed by one more, which
-// then fails with the system's reason.
-bool WriteAll(QIODevice* device, const QByteArray& bytes, QString* error) {
-  for (qint64 done = 0; done < bytes.size();) {
-    const qint64 written = device->write(bytes.constData() + done, bytes.size() - done);
-    if (written <= 0) {
-      *error = device->errorString();
-      return false;
-    }
-    done += written;
-  }
-  return true;
-}
-
 // The file is written whole, under a temporary name in the target's folder, and takes the
-// target's name only then. The encoders write into memory first: some ignore a short write.
+// target's name only then. The whole-picture encoders write into memory first: some ignore a
+// short write.
 bool WriteAtomically(const QString& path, const QByteArray& bytes, QString* error) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
     *error = file.errorString();
     return false;
   }
-  if (!WriteAll(&file, bytes, error)) {
+  ByteSink sink(&file);
+  if (!sink.Write(bytes.constData(), bytes.size())) {
+    *error = sink.Error();
     file.cancelWriting();
     return false;
   }
@@ -274,9 +264,11 @@ LayerStack OneLayer(const Bitmap& image) {
   return layers;
 }
 
-// Shares of a save: preparing the pixels, encoding them, writing the file.
+// Shares of a whole-picture save: preparing the pixels, encoding them, writing the file.
 constexpr int kPrepared = 10;
 constexpr int kEncoded = 90;
+// A streamed save writes as it encodes; the last share is the file taking its name.
+constexpr int kStreamed = 99;
 
 bool Encode(const QImage& pixels, const DepthWriter& writer, const IOParams& params,
             const SaveProgress& progress, QByteArray* bytes, QString* error) {
@@ -293,15 +285,72 @@ bool Encode(const QImage& pixels, const DepthWriter& writer, const IOParams& par
                              error);
 }
 
-bool SaveChecked(const QString& path, const Bitmap& image, const IOParams& params,
+bool SaveWhole(const QString& path, const RowSource& rows, const DepthWriter& writer,
+               const IOParams& params, const SaveProgress& progress, QString* error) {
+  const QImage pixels = AtDepth(rows.Rows(0, rows.Height()), writer);
+  progress(kPrepared);
+  QByteArray bytes;
+  if (!Encode(pixels, writer, params, progress, &bytes, error)) return false;
+  progress(kEncoded);
+  return WriteAtomically(path, bytes, error);
+}
+
+bool IsStreamed(Codec codec) {
+  return codec == Codec::OwnPng || codec == Codec::OwnJpeg || codec == Codec::OwnBmp ||
+         codec == Codec::OwnTga;
+}
+
+bool Stream(const RowSource& rows, const DepthWriter& writer, const IOParams& params,
+            ByteSink* sink, const RowProgress& progress, QString* error) {
+  switch (writer.codec) {
+    case Codec::OwnPng:
+      return pngcodec::Write(rows, writer.depth, params.PNG_Compression, sink, progress, error);
+    case Codec::OwnJpeg:
+      return jpegcodec::Write(rows, params.JPEG_Quality, sink, progress, error);
+    case Codec::OwnBmp:
+      return bmpcodec::Write(rows, writer.depth, sink, progress);
+    case Codec::OwnTga:
+      return tgacodec::Write(rows, writer.depth, sink, progress);
+    default:
+      break;
+  }
+  *error = QStringLiteral("the image cannot be encoded");
+  return false;
+}
+
+// Straight into the temporary file; a failure of the file is the reason, whatever the encoder
+// made of it.
+bool SaveStreamed(const QString& path, const RowSource& rows, const DepthWriter& writer,
+                  const IOParams& params, const SaveProgress& progress, QString* error) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    *error = file.errorString();
+    return false;
+  }
+  ByteSink sink(&file);
+  const auto rowsDone = [&progress](double share) {
+    progress(static_cast<int>(share * kStreamed));
+  };
+  const bool encoded = Stream(rows, writer, params, &sink, rowsDone, error);
+  if (!sink.Ok() || !encoded) {
+    if (!sink.Ok()) *error = sink.Error();
+    file.cancelWriting();
+    return false;
+  }
+  if (file.commit()) return true;
+  *error = file.errorString();
+  return false;
+}
+
+bool SaveChecked(const QString& path, const RowSource& rows, const IOParams& params,
                  const SaveProgress& progress, QString* error) {
   const ImageFormat* format = WriteFormat(path, params.FileType, error);
   if (!format) return false;
-  if (image.IsEmpty()) {
+  if (rows.Width() <= 0 || rows.Height() <= 0) {
     *error = QStringLiteral("the image is empty");
     return false;
   }
-  if (format->MaxSide > 0 && std::max(image.Width(), image.Height()) > format->MaxSide) {
+  if (format->MaxSide > 0 && std::max(rows.Width(), rows.Height()) > format->MaxSide) {
     *error = QStringLiteral("%1 images are at most %2 x %2 pixels")
                  .arg(format->Description)
                  .arg(format->MaxSide);
@@ -311,15 +360,14 @@ bool SaveChecked(const QString& path, const Bitmap& image, const IOParams& param
   report(0);
   const DepthWriter writer =
       format->NearestWriter(formats::DepthOf(params.BitsPerSample, params.SamplesPerPixel));
-  if (writer.codec == Codec::Ora) return SaveLayersChecked(path, OneLayer(image), params, error);
-  const QImage pixels = AtDepth(image.ToImage(), writer);
-  report(kPrepared);
-  QByteArray bytes;
-  if (!Encode(pixels, writer, params, progress, &bytes, error)) return false;
-  report(kEncoded);
-  if (!WriteAtomically(path, bytes, error)) return false;
-  report(100);
-  return true;
+  if (writer.codec == Codec::Ora)
+    return SaveLayersChecked(path, OneLayer(Bitmap::FromImage(rows.Rows(0, rows.Height()))),
+                             params, error);
+  const bool saved = IsStreamed(writer.codec)
+                         ? SaveStreamed(path, rows, writer, params, report, error)
+                         : SaveWhole(path, rows, writer, params, report, error);
+  if (saved) report(100);
+  return saved;
 }
 
 QString Dimensions(const QSize& size) {
@@ -387,10 +435,15 @@ LoadResult ImageIO::Load(const QString& path, bool checkUnknown, const IOParams&
 
 bool ImageIO::Save(const QString& path, const Bitmap& image, const IOParams& params, QString* error,
                    const SaveProgress& progress) {
+  return Save(path, BitmapRows(image), params, error, progress);
+}
+
+bool ImageIO::Save(const QString& path, const RowSource& rows, const IOParams& params,
+                   QString* error, const SaveProgress& progress) {
   QString reason;
   bool ok = false;
   try {
-    ok = SaveChecked(path, image, params, progress, &reason);
+    ok = SaveChecked(path, rows, params, progress, &reason);
   } catch (const std::bad_alloc&) {
     reason = QStringLiteral("not enough memory for the image");
   } catch (const std::exception& e) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/imaging/bitmap.h"
+#include "platform/imaging/row_source.h"
 #include "platform/imaging/layer_stack.h"
 #include "platform/io/format_registry.h"
 #include "platform/io/io_params.h"
@@ -40,7 +41,7 @@ struct LoadResult {
   Codec DecodedBy = Codec::None;    // the codec that decoded the file
 };
 
-// Called during a save with the share done so far, 0 to 100.
+// Called during a save with the share done so far, 0 to 100, on the thread that runs the save.
 using SaveProgress = std::function<void(int percent)>;
 
 class ImageIO {
@@ -54,8 +55,15 @@ class ImageIO {
   // params.FileType) at the depth of params.BitsPerSample x params.SamplesPerPixel. Returns
   // false with *error set to "<path>: <reason>" on failure; the existing file is then left as
   // it was. An extension of a format that cannot be written is refused.
+  //
+  // The writers of the colour depths of PNG, JPEG, BMP and Targa take the rows as they encode
+  // them and write straight into the temporary file, so that the save holds no copy of the
+  // picture; PNG compresses on every core. The other writers take the whole picture at once.
   static bool Save(const QString& path, const Bitmap& image, const IOParams& params, QString* error,
                    const SaveProgress& progress = {});
+  // The same for any rows: a bitmap's, or a document's flattened as the view shows it.
+  static bool Save(const QString& path, const RowSource& rows, const IOParams& params,
+                   QString* error, const SaveProgress& progress = {});
 
   // Whether path is written in a layered format (by its extension, else params.FileType), which
   // keeps the layers as they are instead of one flattened image.

@@ -1,0 +1,15 @@
+#pragma once
+// Long work off the GUI thread, with the windows kept painted meanwhile.
+#include <functional>
+
+// How the work tells its progress, 0 to 100, from its own thread.
+using PercentReport = std::function<void(int percent)>;
+
+// Runs work on a thread of its own while the calling (GUI) thread waits in an event loop that
+// paints the windows but takes no user input: the window system's input waits until the work
+// is done, and input, close requests and drops that reach a window meanwhile are refused, so
+// that nothing can change what the work reads. Each new value the work reports reaches
+// progress on the calling thread, in order, before this returns. An exception thrown by work
+// is rethrown here.
+void RunWhilePainting(const std::function<void(const PercentReport& report)>& work,
+                      const std::function<void(int percent)>& progress);

@@ -1,0 +1,179 @@
+// The writers that take the picture's rows as they encode them: every band in its place, for
+// ImageMagick as for us; and the PNG writer's bands, compressed apart on several threads and
+// joined into one zlib stream that every reader takes, Python's zlib included.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageWriter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "platform/io/codecs.h"
+#include "platform/io/image_io.h"
+#include "platform/io_test_support.h"
+
+namespace {
+
+// A picture whose rows differ in every way the filters care about: gradients, noise, flat
+// runs and alpha.
+QImage Picture(int width, int height) {
+  QImage image(width, height, QImage::Format_ARGB32);
+  quint32 noise = 12345;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      noise = noise * 1103515245u + 12345u;
+      const int grain = static_cast<int>(noise >> 28);
+      const int alpha = (y / 3) % 5 == 0 ? 255 : (x * 3 + y) & 255;
+      image.setPixel(
+          x, y, qRgba((x * 2 + grain) & 255, (y * 3) & 255, x < width / 3 ? 40 : grain, alpha));
+    }
+  }
+  return image;
+}
+
+QByteArray Written(const QImage& picture, Depth depth, int level,
+                   const pngcodec::WriteOptions& options) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  ByteSink sink(&buffer);
+  QString error;
+  EXPECT_TRUE(pngcodec::Write(BitmapRows(Bitmap::FromImage(picture)), depth, level, &sink, {},
+                              &error, options))
+      << error.toStdString();
+  return bytes;
+}
+
+// Several bands of rows and a short last one, at both colour depths: read back by ImageMagick,
+// every row is where it belongs (BMP stores them from the bottom up), and the file names its
+// depth to our own reader.
+TEST(StreamedWriters, PutEveryBandInItsPlace) {
+  QImage picture(70, 150, QImage::Format_ARGB32);  // smooth, so that JPEG keeps it closely
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      picture.setPixel(x, y, qRgba(x * 3, y * 17 / 10, 200 - y, (x + y) * 255 / 220));
+  QTemporaryDir dir;
+  for (const char* extension : {"png", "jpg", "bmp", "tga"}) {
+    for (const int samples : {4, 3}) {
+      SCOPED_TRACE(testing::Message() << extension << samples);
+      const QString path = dir.filePath(QString("bands%1.").arg(samples) + extension);
+      IOParams params;
+      params.SamplesPerPixel = samples;
+      params.JPEG_Quality = 100;
+      QString error;
+      ASSERT_TRUE(ImageIO::Save(path, Bitmap::FromImage(picture), params, &error))
+          << error.toStdString();
+      const bool jpeg = QString(extension) == "jpg";
+      const bool alpha = samples == 4 && !jpeg;
+      const QImage expected = alpha ? picture : picture.convertToFormat(QImage::Format_RGB32);
+      EXPECT_LE(MaxChannelDifference(ReadBackWithImageMagick(path), expected), jpeg ? 12 : 0);
+      const LoadResult back = ImageIO::Load(path, true);
+      ASSERT_TRUE(back.Ok) << back.Error.toStdString();
+      EXPECT_EQ(back.SamplesPerPixel, alpha ? 4 : 3);
+    }
+  }
+}
+
+// Python's own reading of the file: every chunk's CRC, the IDAT data inflated by zlib (which
+// checks the Adler-32), a filter type at the start of every row of rowLength bytes, the
+// inflated length and the first and last chunk names.
+QString PythonReading(const QString& path, int rowLength) {
+  const char* script =
+      "import sys, struct, zlib\n"
+      "d = open(sys.argv[1], 'rb').read()\n"
+      "assert d[:8] == b'\\x89PNG\\r\\n\\x1a\\n'\n"
+      "i, idat, names = 8, b'', []\n"
+      "while i < len(d):\n"
+      "    n, = struct.unpack('>I', d[i:i + 4])\n"
+      "    kind, body = d[i + 4:i + 8], d[i + 8:i + 8 + n]\n"
+      "    assert struct.unpack('>I', d[i + 8 + n:i + 12 + n])[0] == zlib.crc32(kind + body)\n"
+      "    names.append(kind.decode())\n"
+      "    idat += body if kind == b'IDAT' else b''\n"
+      "    i += 12 + n\n"
+      "raw = zlib.decompress(idat)\n"
+      "assert all(f <= 4 for f in raw[::int(sys.argv[2])])\n"
+      "print(len(raw), names[0], names[-1])\n";
+  QProcess python;
+  python.start("python3", {"-c", script, path, QString::number(rowLength)});
+  python.waitForFinished(30000);
+  return QString::fromLatin1(python.readAllStandardOutput()).trimmed() +
+         QString::fromLatin1(python.readAllStandardError()).trimmed();
+}
+
+struct BandCase {
+  const char* name;
+  int width, height;
+  Depth depth;
+  int level, threads, bandBytes;
+};
+
+void PrintTo(const BandCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PngWriterBands : public ::testing::TestWithParam<BandCase> {};
+
+TEST_P(PngWriterBands, JoinIntoOneStreamEveryReaderTakes) {
+  const BandCase& c = GetParam();
+  const QImage picture = Picture(c.width, c.height);
+  const QByteArray bytes = Written(picture, c.depth, c.level, {c.threads, c.bandBytes});
+  // The threads change nothing: the file is the one a single thread writes.
+  EXPECT_EQ(bytes, Written(picture, c.depth, c.level, {1, c.bandBytes}));
+  QTemporaryDir dir;
+  const QString path = dir.filePath("bands.png");
+  ASSERT_FALSE(WriteFile(path, bytes).isEmpty());
+  const int samples = c.depth == Depth::Rgba32 ? 4 : 3;
+  const int rowLength = 1 + c.width * samples;
+  const QString reading = PythonReading(path, rowLength);
+  EXPECT_EQ(reading, QString::number(c.height * rowLength) + " IHDR IEND");
+  const QImage expected =
+      c.depth == Depth::Rgba32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(MaxChannelDifference(ReadBackWithImageMagick(path), expected), 0);
+}
+
+// The band sizes give from one to hundreds of bands; the narrow picture's priming reaches back
+// over many rows, the single band is the whole stream.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PngWriterBands,
+    ::testing::Values(BandCase{"many bands", 97, 61, Depth::Rgba32, 5, 3, 1000},
+                      BandCase{"a row a band", 300, 7, Depth::Rgb24, 9, 2, 700},
+                      BandCase{"narrow", 1, 300, Depth::Rgba32, 1, 4, 64},
+                      BandCase{"stored", 50, 50, Depth::Rgb24, 0, 4, 500},
+                      BandCase{"one band", 40, 30, Depth::Rgba32, 6, 8, 1 << 20},
+                      BandCase{"more threads than bands", 130, 90, Depth::Rgba32, 6, 15, 20000}),
+    [](const auto& param) { return std::to_string(param.index); });
+
+// Compressed in bands, the file is about the size of one stream's: within a tenth of what
+// Qt's writer (one libpng stream) makes at the same level, also with small bands.
+TEST(PngWriter, BandsCostLittleOverOneStream) {
+  QImage picture(400, 300, QImage::Format_RGB32);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      picture.setPixel(x, y, qRgb((x + y / 2) & 255, (y * 3 / 4) & 255, ((x * y) >> 9) & 255));
+  QByteArray qt;
+  QBuffer buffer(&qt);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
+  writer.setQuality(49);  // zlib level 5 in Qt's scale
+  ASSERT_TRUE(writer.write(picture));
+  for (const int bandBytes : {pngcodec::WriteOptions().bandBytes, 16 * 1024}) {
+    const QByteArray ours = Written(picture, Depth::Rgb24, 5, {4, bandBytes});
+    EXPECT_LE(ours.size(), qt.size() * 11 / 10) << bandBytes;
+  }
+}
+
+// A sink that fails half-way fails the write, whatever the encoder does after it.
+TEST(PngWriter, AFailingSinkFailsTheWrite) {
+  QTemporaryDir dir;
+  QFile file(dir.filePath("full.png"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ByteSink sink(&file);
+  file.close();  // every write now fails
+  QString error;
+  EXPECT_FALSE(pngcodec::Write(BitmapRows(Bitmap::FromImage(Picture(60, 60))), Depth::Rgba32, 5,
+                               &sink, {}, &error, {3, 500}));
+  EXPECT_FALSE(sink.Ok());
+}
+
+}  // namespace
