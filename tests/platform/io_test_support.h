@@ -62,4 +62,3 @@ inline bool Convert(const QStringList& args) {
   return convert.waitForFinished(30000) && convert.exitStatus() == QProcess::NormalExit &&
          convert.exitCode() == 0;
 }
-

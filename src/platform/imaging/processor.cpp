@@ -102,8 +102,8 @@ Processor::UndoResult Processor::Undo(bool saveRedo) {
 }
 
 Processor::Entry Processor::EntryOf(const QString& caption, int layerIndex, const Layer& layer) {
-  return {caption, layerIndex, layer.Id, layer.Image, 0,
-          QRect(layer.PosX, layer.PosY, layer.Width, layer.Height)};
+  return {caption,     layerIndex, layer.Id,
+          layer.Image, 0,          QRect(layer.PosX, layer.PosY, layer.Width, layer.Height)};
 }
 
 void Processor::restore(Layer& layer, const Entry& entry) {

@@ -158,8 +158,7 @@ bool IsOra(const FileHead& head) {
   if (!head.StartsWith("PK\x03\x04", 4) || head.U16LE(8) != kStored || head.U16LE(26) != 8)
     return false;
   const int type = kNameAt + 8 + static_cast<int>(head.U16LE(28));
-  return head.bytes.mid(kNameAt, 8) == "mimetype" &&
-         head.bytes.mid(type, 16) == "image/openraster";
+  return head.bytes.mid(kNameAt, 8) == "mimetype" && head.bytes.mid(type, 16) == "image/openraster";
 }
 
 bool IsPsd(const FileHead& head) {

@@ -16,7 +16,19 @@ struct FileHead;  // the first and last bytes of a file (platform/io/file_head.h
 
 // Who decodes or encodes a format: one of our own decoders (OpenRaster's included) or writers,
 // Qt's image plugins, or ImageMagick.
-enum class Codec { None, OwnJpeg, OwnPng, OwnTga, OwnGif, OwnIcon, OwnPnm, OwnBmp, Ora, Qt, Magick };
+enum class Codec {
+  None,
+  OwnJpeg,
+  OwnPng,
+  OwnTga,
+  OwnGif,
+  OwnIcon,
+  OwnPnm,
+  OwnBmp,
+  Ora,
+  Qt,
+  Magick
+};
 
 // Output depths, from the richest to the poorest.
 enum class Depth { Rgba32, Rgb24, Palette8, Palette4, Mono1 };

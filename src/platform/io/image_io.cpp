@@ -90,7 +90,7 @@ bool Decode(const ImageFormat& format, const QString& path, const FileHead& head
     case Codec::Magick:
       return magickcodec::Read(path, format.ReadName, stated, params.PSD_LoadLayers, out, error);
     case Codec::OwnBmp:  // a writer only
-    case Codec::Ora:  // layered: LoadLayered reads it, with its layers
+    case Codec::Ora:     // layered: LoadLayered reads it, with its layers
     case Codec::None:
       break;
   }
@@ -361,8 +361,8 @@ bool SaveChecked(const QString& path, const RowSource& rows, const IOParams& par
   const DepthWriter writer =
       format->NearestWriter(formats::DepthOf(params.BitsPerSample, params.SamplesPerPixel));
   if (writer.codec == Codec::Ora)
-    return SaveLayersChecked(path, OneLayer(Bitmap::FromImage(rows.Rows(0, rows.Height()))),
-                             params, error);
+    return SaveLayersChecked(path, OneLayer(Bitmap::FromImage(rows.Rows(0, rows.Height()))), params,
+                             error);
   const bool saved = IsStreamed(writer.codec)
                          ? SaveStreamed(path, rows, writer, params, report, error)
                          : SaveWhole(path, rows, writer, params, report, error);

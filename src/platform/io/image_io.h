@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/imaging/bitmap.h"
-#include "platform/imaging/row_source.h"
 #include "platform/imaging/layer_stack.h"
+#include "platform/imaging/row_source.h"
 #include "platform/io/format_registry.h"
 #include "platform/io/io_params.h"
 
