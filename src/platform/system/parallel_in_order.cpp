@@ -56,9 +56,10 @@ class InOrder {
       }
       std::lock_guard lock(mutex_);
       taken_ = item + 1;
-      stop_ = !goOn;
+      // A maker may have failed while take ran: its stop stands.
+      stop_ = stop_ || !goOn;
       changed_.notify_all();
-      if (!goOn) return false;
+      if (stop_) return false;
     }
     return true;
   }
