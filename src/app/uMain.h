@@ -265,6 +265,7 @@ class TForm1 : public QMainWindow {
   // with canvas in view client coordinates.
   void ImageEnView1DrawBackBuffer(QPainter& canvas);
   void ConnectOverlay();
+  bool APointerOutside = false;  // the pointer left the view: no outline until it comes back
 
   // The separators of the owner-drawn menus.
   QAction* Seperator1 = nullptr;  // the Select drop-down's

@@ -3,12 +3,15 @@
 // on any background. Nothing here touches the document.
 #include "tools/overlay.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPicture>
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "app/uMain.h"
 #include "platform/controls/errors.h"
@@ -70,6 +73,24 @@ void RepaintOverlayPlace(TForm1& form) {
   if (!place.isEmpty()) form.ImageEnView1->viewport()->update(place);
 }
 
+// Tells when the pointer leaves the view, so that the outline does not stay behind it.
+class PointerLeaves : public QObject {
+ public:
+  PointerLeaves(QObject* watched, std::function<void()> left)
+      : QObject(watched), left_(std::move(left)) {
+    watched->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Leave) left_();
+    return false;
+  }
+
+ private:
+  std::function<void()> left_;
+};
+
 // Only the letters are drawn, with their cell's top-left corner at topLeft.
 void DrawLabel(QPainter& canvas, const QPoint& topLeft, const QString& text) {
   canvas.drawText(topLeft + QPoint(0, canvas.fontMetrics().ascent()), text);
@@ -84,7 +105,7 @@ TColor ContrastTextColor(TColor color) {
 void TForm1::ImageEnView1DrawBackBuffer(QPainter& canvas) {
   // Runs inside the view's paint: a size that cannot be read draws nothing rather than raise.
   const int size = std::min(StrToIntDef(BrushSize1->text(), 0), kFarOff);
-  if (size <= 1 || !ADrawing) return;
+  if (size <= 1 || !ADrawing || APointerOutside) return;
   const ImageView* v = ImageEnView1;
   const double r = std::min(size * (v->Zoom() / 100.0), double(kFarOff));
   DrawInvertedOutline(canvas, PenType1->ItemIndex(), RoundHalfEven(mx - r), RoundHalfEven(my - r),
@@ -110,7 +131,14 @@ void TForm1::ConnectOverlay() {
           [this](QPainter& canvas) { ImageEnView1DrawBackBuffer(canvas); });
   // The view repaints where the overlay was; where the pointer takes it is asked for here, after
   // the pointer handlers (connected before) have recorded the position.
-  const auto showAtPointer = [this] { RepaintOverlayPlace(*this); };
+  const auto showAtPointer = [this] {
+    APointerOutside = false;
+    RepaintOverlayPlace(*this);
+  };
   connect(v, &ImageView::MouseDown, this, showAtPointer);
   connect(v, &ImageView::MouseMove, this, showAtPointer);
+  new PointerLeaves(v->viewport(), [this] {
+    RepaintOverlayPlace(*this);  // where it is now, before it goes
+    APointerOutside = true;
+  });
 }

@@ -176,6 +176,20 @@ TEST_F(OverlayTest, TheOverlayReachesTheScreenWhereverThePointerGoes) {
       2000));
 }
 
+TEST_F(OverlayTest, TheOverlayGoesWhenThePointerLeavesTheViewAndComesBackWithIt) {
+  Choose(form().Draw1);
+  SetBrushSize(10);
+  const QImage clean = WithoutOverlay();
+  PointAt(kPointer);
+  const QRect cell = LabelCell(kPointer, 10, "Drawing");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return OnScreen().copy(cell) != clean.copy(cell); }, 2000));
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(view().viewport(), &leave);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return OnScreen().copy(cell) == clean.copy(cell); }, 2000));
+  PointAt(kPointer);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return OnScreen().copy(cell) != clean.copy(cell); }, 2000));
+}
+
 // The label reads against the drawing layer where it is not transparent, else the background.
 TEST_F(OverlayTest, TheLabelContrastsWithThePixelUnderThePointer) {
   struct Case {
