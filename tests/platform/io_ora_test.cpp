@@ -217,9 +217,9 @@ TEST_F(OraTest, ADisplaySizeAndARotationOfOurOwnComeBackAndAStoredPngStaysAsItIs
 // given start (deflated, so that a small archive unpacks to a great deal).
 const char kBuild[] = R"(
 import json, sys, zipfile
-spec = json.loads(sys.argv[2])
+entries = json.loads(sys.argv[2])
 with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
-    for e in spec:
+    for e in entries:
         if "file" in e:
             data = open(e["file"], "rb").read()
         elif "zeros" in e:
