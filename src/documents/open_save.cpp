@@ -19,10 +19,6 @@
 
 namespace {
 
-bool IsAlpha32(const IOParams& params) {
-  return params.BitsPerSample == 8 && params.SamplesPerPixel == 4;
-}
-
 // The options the format of fileName takes: quality for the lossy formats, compression for
 // the deflated ones, none for the others.
 SaveOptions SaveOptionsFor(const QString& fileName, const IOParams& params) {
@@ -131,7 +127,7 @@ void TForm1::RecentFileClick(const QString& fileName) {
 void TForm1::WriteDocument(const QString& path) {
   ImageView* v = ImageEnView1;
   const IOParams params = v->Params();
-  const bool alpha = IsAlpha32(params);
+  const bool alpha = params.IsAlpha32();
   // A layered format holds the layers as they are: nothing is flattened.
   if (ImageIO::KeepsLayers(path, params)) {
     const LayerStack layers = v->Layers();

@@ -13,10 +13,6 @@
 #include "platform/system/cursors.h"
 
 namespace {
-bool IsAlpha32(const IOParams& params) {
-  return params.BitsPerSample == 8 && params.SamplesPerPixel == 4;
-}
-
 bool AskToDeleteTheBackground(QWidget* parent) {
   constexpr int kYesNo = static_cast<int>(MessageButton::Yes) | static_cast<int>(MessageButton::No);
   return TheDialogs().Message(parent, "Delete The Layer", "Delete the background image?",
@@ -99,7 +95,7 @@ void TForm1::MergeLayers1Click() {
                          MessageIcon::Warning, static_cast<int>(MessageButton::Ok));
     return;
   }
-  const bool alpha32 = IsAlpha32(v->Params());
+  const bool alpha32 = v->Params().IsAlpha32();
   // At 32 bits each layer goes over the background with its own alpha, lowest first; else the
   // result is opaque. Merged apart and then taken over, so that a merge that fails leaves the
   // document and the list as they were.

@@ -19,17 +19,8 @@ constexpr std::size_t kDabsPerCanvas = 16;
 std::vector<QPoint> StrokePoints(QPoint from, QPoint to, int size) {
   const double spacing = std::max(1, size / 4);
   const QPoint step = to - from;
-  const double length = std::hypot(step.x(), step.y());
-  const int count = static_cast<int>(std::ceil(length / spacing));
-  if (count <= 1) return {to};
-  std::vector<QPoint> points;
-  points.reserve(static_cast<std::size_t>(count));
-  for (int i = 1; i <= count; ++i) {
-    const double t = static_cast<double>(i) / count;
-    points.emplace_back(from.x() + static_cast<int>(std::lround(step.x() * t)),
-                        from.y() + static_cast<int>(std::lround(step.y() * t)));
-  }
-  return points;
+  return PointsAlong(from, to,
+                     static_cast<int>(std::ceil(std::hypot(step.x(), step.y()) / spacing)));
 }
 
 void PaintDabs(Bitmap& bitmap, std::span<const QPoint> centres, const BrushDab& dab) {
@@ -58,6 +49,19 @@ void PaintDabs(Bitmap& bitmap, std::span<const QPoint> centres, const BrushDab& 
   for (const QPoint c : centres) channel.Ellipse(c.x() - r, c.y() - r, c.x() + r, c.y() + r);
 }
 }  // namespace
+
+std::vector<QPoint> PointsAlong(QPoint from, QPoint to, int count) {
+  if (count <= 1) return {to};
+  const QPoint step = to - from;
+  std::vector<QPoint> points;
+  points.reserve(static_cast<std::size_t>(count));
+  for (int i = 1; i <= count; ++i) {
+    const double t = static_cast<double>(i) / count;
+    points.emplace_back(from.x() + static_cast<int>(std::lround(step.x() * t)),
+                        from.y() + static_cast<int>(std::lround(step.y() * t)));
+  }
+  return points;
+}
 
 void PaintBrushDab(Bitmap& bitmap, QPoint centre, const BrushDab& dab) {
   PaintDabs(bitmap, std::span(&centre, 1), dab);

@@ -4,6 +4,7 @@
 // into the alpha channel in the grey of the alpha. Strokes lay dabs along each segment of a
 // drag, so that a fast drag draws a line and not a row of dots.
 #include <QPoint>
+#include <vector>
 
 #include "platform/imaging/color.h"
 
@@ -17,6 +18,10 @@ struct BrushDab {
   bool gdiPlus = true;  // the antialiased renderer; false: the plain, aliased and opaque one
   bool erase = false;   // the eraser changes the alpha channel only, never the colours
 };
+
+// count points evenly along the segment, rounded to pixels: the start left out (it was
+// painted before), the end included; just the end when count is below 1.
+std::vector<QPoint> PointsAlong(QPoint from, QPoint to, int count);
 
 void PaintBrushDab(Bitmap& bitmap, QPoint centre, const BrushDab& dab);
 // Dabs from the segment's start (painted before, so not again) to its end, at most a quarter

@@ -11,6 +11,7 @@
 #include "platform/controls/errors.h"
 #include "platform/imageview/image_view.h"
 #include "settings_panel/alpha_opacity.h"
+#include "tools/brush_dab.h"
 #include "tools/tool_table.h"
 
 namespace {
@@ -18,14 +19,7 @@ namespace {
 // one before it by a side or a corner.
 std::vector<QPoint> PixelLine(QPoint from, QPoint to) {
   const QPoint step = to - from;
-  const int count = std::max(std::abs(step.x()), std::abs(step.y()));
-  if (count == 0) return {to};
-  std::vector<QPoint> pixels;
-  for (int i = 1; i <= count; ++i) {
-    pixels.emplace_back(from.x() + static_cast<int>(std::lround(double(step.x()) * i / count)),
-                        from.y() + static_cast<int>(std::lround(double(step.y()) * i / count)));
-  }
-  return pixels;
+  return PointsAlong(from, to, std::max(std::abs(step.x()), std::abs(step.y())));
 }
 
 // Runs a step whose failure must not raise an error box: during pointer moves a box would

@@ -85,6 +85,12 @@ class OverlayTest : public FormTest {
     const QSignalBlocker quiet(&view());
     return Shown();
   }
+  // Waits until the area of the screen shows the overlay (or, with shown false, shows what it
+  // shows without it); false when that did not come in time.
+  bool ScreenShows(bool shown, const QImage& clean, const QRect& area) {
+    return QTest::qWaitFor([&] { return (OnScreen().copy(area) != clean.copy(area)) == shown; },
+                           2000);
+  }
   // What the view has actually put on the screen.
   QImage OnScreen() {
     QWidget* viewport = view().viewport();
@@ -162,7 +168,7 @@ TEST_F(OverlayTest, TheOverlayReachesTheScreenWhereverThePointerGoes) {
   const QImage clean = WithoutOverlay();
   PointAt(kPointer);
   const QRect cell = LabelCell(kPointer, 10, "Drawing");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return OnScreen().copy(cell) != clean.copy(cell); }, 2000));
+  EXPECT_TRUE(ScreenShows(true, clean, cell));
   const QPoint next = kPointer + QPoint(60, 40);
   PointAt(next);
   const QRect nextCell = LabelCell(next, 10, "Drawing");
@@ -182,12 +188,12 @@ TEST_F(OverlayTest, TheOverlayGoesWhenThePointerLeavesTheViewAndComesBackWithIt)
   const QImage clean = WithoutOverlay();
   PointAt(kPointer);
   const QRect cell = LabelCell(kPointer, 10, "Drawing");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return OnScreen().copy(cell) != clean.copy(cell); }, 2000));
+  ASSERT_TRUE(ScreenShows(true, clean, cell));
   QEvent leave(QEvent::Leave);
   QCoreApplication::sendEvent(view().viewport(), &leave);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return OnScreen().copy(cell) == clean.copy(cell); }, 2000));
+  EXPECT_TRUE(ScreenShows(false, clean, cell));
   PointAt(kPointer);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return OnScreen().copy(cell) != clean.copy(cell); }, 2000));
+  EXPECT_TRUE(ScreenShows(true, clean, cell));
 }
 
 // The label reads against the drawing layer where it is not transparent, else the background.

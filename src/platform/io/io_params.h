@@ -14,6 +14,9 @@ struct IOParams {
   int JPEG_Quality = 80;    // 1..100
   int PNG_Compression = 5;  // 0..9
 
+  // Written at 32 bits: colour and an 8-bit alpha channel.
+  bool IsAlpha32() const { return BitsPerSample == 8 && SamplesPerPixel == 4; }
+
   // The descriptive name of FileType ("Portable Network Graphics", "Jpeg bitmap", ...).
   QString FileTypeStr() const;
 };
