@@ -340,6 +340,10 @@ MagickCore::MagickBooleanType ReportProgress(const char*, MagickCore::MagickOffs
 }  // namespace
 
 namespace magickcodec {
+void Initialize() {
+  InitializeOnce();
+}
+
 
 SizeLimits Limits() {
   InitializeOnce();
