@@ -9,6 +9,7 @@
 #include "documents/image_size_limit.h"
 #include "platform/controls/background_work.h"
 #include "platform/imageview/image_view.h"
+#include "platform/imageview/layer_grips.h"
 #include "platform/imaging/document.h"
 #include "platform/system/rounding.h"
 
@@ -17,9 +18,9 @@ namespace {
 constexpr qint64 kQuietMilliseconds = 500;
 
 // A layer's rectangle in the document: where it sits and the size it is shown at.
-QRect PlaceOf(const Layer& layer) {
-  return QRect(layer.PosX, layer.PosY, layer.Width ? layer.Width : layer.Image.Width(),
-               layer.Height ? layer.Height : layer.Image.Height());
+QRect RectOf(const Layer& layer) {
+  const LayerPlace place = PlaceOf(layer);
+  return QRect(place.PosX, place.PosY, place.Width, place.Height);
 }
 
 void SetPlace(Layer& layer, const QRect& place) {
@@ -104,11 +105,12 @@ void ImageGeometry::Orient(Bitmap::Orientation orientation) {
   if (layers.IsEmpty()) return;
   const QSize canvas = layers[0].Image.Rect().size();
   std::vector<Bitmap> turned = MakeForEachLayer(
-      context_.view, [orientation](int, const Layer& layer) { return layer.Image.Oriented(orientation); });
+      context_.view,
+      [orientation](int, const Layer& layer) { return layer.Image.Oriented(orientation); });
   context_.recordDocumentStep(CaptionOf(orientation));
   for (int i = 0; i < layers.LayersCount(); ++i) {
     Layer& layer = layers[i];
-    SetPlace(layer, OrientedPlace(PlaceOf(layer), orientation, canvas));
+    SetPlace(layer, OrientedPlace(RectOf(layer), orientation, canvas));
     // A mirror turns the other way; a quarter turn of the whole leaves each layer's own turn.
     if (Mirrors(orientation) && layer.Rotate != 0) layer.Rotate = 360.0 - layer.Rotate;
     layer.Image = std::move(turned[static_cast<std::size_t>(i)]);
@@ -126,7 +128,8 @@ void ImageGeometry::ResizeImage(int width, int height, Resampling resampling) {
   std::vector<QSize> sizes{QSize(width, height)};
   for (int i = 1; i < layers.LayersCount(); ++i) {
     const Bitmap& image = layers[i].Image;
-    sizes.emplace_back(std::max(1, Scaled(image.Width(), fx)), std::max(1, Scaled(image.Height(), fy)));
+    sizes.emplace_back(std::max(1, Scaled(image.Width(), fx)),
+                       std::max(1, Scaled(image.Height(), fy)));
     CheckImageSize(sizes.back().width(), sizes.back().height());
   }
   std::vector<Bitmap> scaled = MakeForEachLayer(context_.view, [&](int i, const Layer& layer) {
@@ -136,7 +139,7 @@ void ImageGeometry::ResizeImage(int width, int height, Resampling resampling) {
   context_.recordDocumentStep(QStringLiteral("Resize Image"));
   for (int i = 0; i < layers.LayersCount(); ++i) {
     Layer& layer = layers[i];
-    const QRect place = PlaceOf(layer);
+    const QRect place = RectOf(layer);
     SetPlace(layer, i == 0 ? QRect(0, 0, width, height)
                            : QRect(Scaled(place.x(), fx), Scaled(place.y(), fy),
                                    std::max(1, Scaled(place.width(), fx)),
@@ -160,6 +163,6 @@ void ImageGeometry::CanvasSize(int width, int height, Bitmap::Anchor horizontal,
   layers[0].Image = std::move(grown);
   SetPlace(layers[0], QRect(0, 0, width, height));
   for (int i = 1; i < layers.LayersCount(); ++i)
-    SetPlace(layers[i], PlaceOf(layers[i]).translated(shift));
+    SetPlace(layers[i], RectOf(layers[i]).translated(shift));
   context_.refresh();
 }

@@ -1,5 +1,6 @@
-// The recent-files drop-down of the Open split button: rebuilt each time it opens, one item
-// per file; a file that is gone may be dropped from the list.
+// The recent-files drop-down of the Open split button and the File menu's Open Recent: each
+// rebuilt when it opens, one item per file, newest first; a file that is gone may be dropped
+// from the list.
 #include <QAction>
 #include <QFileInfo>
 #include <QMenu>
@@ -28,20 +29,32 @@ qsizetype IndexOfIgnoringCase(const QStringList& list, const QString& text) {
 }  // namespace
 
 void TForm1::PopupMenuMRF1Popup() {
-  QMenu* menu = PopupMenuMRF1;
+  FillRecentFilesMenu(PopupMenuMRF1, true);
+}
+
+void TForm1::OpenRecent1Popup() {
+  FillRecentFilesMenu(OpenRecent1, false);
+}
+
+void TForm1::FillRecentFilesMenu(QMenu* menu, bool ownerDrawn) {
   menu->clear();
   if (AMostRecentFiles.isEmpty()) return;
+  const auto look = [this, ownerDrawn](QAction* item, DrawItemEvent TForm1::*draw,
+                                       MeasureItemEvent TForm1::*measure) {
+    if (ownerDrawn) AssignItemHandlers(item, draw, measure);
+  };
   for (const QString& path : AMostRecentFiles) {
     QAction* item = menu->addAction(PlainCaption(path));
     // The path itself travels in the item's data, never through its caption.
     item->setData(path);
-    AssignItemHandlers(item, &TForm1::RecentFileDrawItem, &TForm1::RecentFileMeasureItem);
+    item->setToolTip(PlainCaption(path));
+    look(item, &TForm1::RecentFileDrawItem, &TForm1::RecentFileMeasureItem);
     connect(item, &QAction::triggered, this, Guarded([this, item] { RecentFileClick(item); }));
   }
-  AssignItemHandlers(menu->addSeparator(), &TForm1::Seperator1DrawItem,
-                     &TForm1::SeperatorMeasureItem);
-  QAction* clear = menu->addAction("Clear Recent");
-  AssignItemHandlers(clear, &TForm1::ClearRecentDrawItem, &TForm1::ClearRecentMeasureItem);
+  look(menu->addSeparator(), &TForm1::Seperator1DrawItem, &TForm1::SeperatorMeasureItem);
+  QAction* clear = menu->addAction(ownerDrawn ? "Clear Recent" : "&Clear Recent");
+  clear->setToolTip("Empty the list of recent files");
+  look(clear, &TForm1::ClearRecentDrawItem, &TForm1::ClearRecentMeasureItem);
   connect(clear, &QAction::triggered, this, Guarded([this] { ClearRecentClick(); }));
 }
 

@@ -479,9 +479,9 @@ Bitmap Bitmap::Oriented(Orientation orientation) const {
 // Fills the destination tile `into` over target from the source tiles it maps to: target is
 // cut where a source tile ends, so that each piece reads one tile by fixed steps.
 void Bitmap::copyOrientedArea(const QRect& target, const PixelMap& map, Tile& into) const {
-  const QRect source =
-      QRect(map.SourceOf(target.left(), target.top()), map.SourceOf(target.right(), target.bottom()))
-          .normalized();
+  const QRect source = QRect(map.SourceOf(target.left(), target.top()),
+                             map.SourceOf(target.right(), target.bottom()))
+                           .normalized();
   const int step = map.dx.x() + map.dx.y() * kTileSize;  // source step per destination pixel
   for (int ty = source.top() / kTileSize; ty <= source.bottom() / kTileSize; ++ty) {
     for (int tx = source.left() / kTileSize; tx <= source.right() / kTileSize; ++tx) {

@@ -28,9 +28,8 @@ const char* MapOf(const Bitmap& bitmap) {
 
 Magick::Image ToMagick(const Bitmap& source) {
   MagickImagePtr image(MagickCore::AcquireImage(nullptr));
-  if (!image ||
-      !MagickCore::SetImageExtent(image.get(), static_cast<std::size_t>(source.Width()),
-                                  static_cast<std::size_t>(source.Height())))
+  if (!image || !MagickCore::SetImageExtent(image.get(), static_cast<std::size_t>(source.Width()),
+                                            static_cast<std::size_t>(source.Height())))
     Fail("hold");
   for (int top = 0; top < source.Height(); top += kBandRows) {
     const int rows = std::min(kBandRows, source.Height() - top);

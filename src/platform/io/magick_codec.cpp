@@ -344,7 +344,6 @@ void Initialize() {
   InitializeOnce();
 }
 
-
 SizeLimits Limits() {
   InitializeOnce();
   const MagickSizeType side =
