@@ -86,7 +86,6 @@ LayerEditsPanel::LayerEditsPanel(const CommandContext& context, QWidget* page, c
                                   }));
   connect(list_, &QTreeWidget::itemDoubleClicked, this,
           [this](QTreeWidgetItem* item) { StartRename(list_->indexOfTopLevelItem(item)); });
-  connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { ShowCurrentLayer(); });
   ShowCurrentLayer();
 }
 

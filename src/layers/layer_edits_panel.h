@@ -22,7 +22,7 @@ class LayerEditsPanel : public QObject {
                   QTreeWidget* list);
 
   // The opacity and the buttons' enabled state from the current layer; the window calls it
-  // after every change of the document.
+  // after every change of the document and of the current layer.
   void ShowCurrentLayer();
   // Opens the name of the layer's row for editing.
   void StartRename(int layer);

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/system/parallel_in_order.h"
+
 namespace {
 constexpr int kTilePixels = Bitmap::kTileSize * Bitmap::kTileSize;
 
@@ -410,6 +412,15 @@ void Bitmap::Resize(int width, int height, QRgb fill, Anchor horizontal, Anchor 
 // Where the destination pixel (x, y) of an oriented bitmap comes from in the source:
 // origin + x * dx + y * dy. dx and dy are unit steps along the axes, at right angles, so the
 // way back is their dot products.
+namespace {
+// The rectangle with corners a and b, whichever way round (QRect::normalized would move
+// corners given the wrong way round by a pixel).
+QRect Spanning(const QPoint& a, const QPoint& b) {
+  return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+               QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+}  // namespace
+
 struct Bitmap::PixelMap {
   QPoint origin, dx, dy;
   QPoint SourceOf(int x, int y) const { return origin + x * dx + y * dy; }
@@ -418,7 +429,7 @@ struct Bitmap::PixelMap {
     return {QPoint::dotProduct(d, dx), QPoint::dotProduct(d, dy)};
   }
   QRect DestinationOf(const QRect& source) const {
-    return QRect(DestinationOf(source.topLeft()), DestinationOf(source.bottomRight())).normalized();
+    return Spanning(DestinationOf(source.topLeft()), DestinationOf(source.bottomRight()));
   }
 };
 
@@ -467,21 +478,22 @@ Bitmap Bitmap::Oriented(Orientation orientation) const {
   for (int i = 0; i < tileCount; ++i)
     out.tileSlot(i % across, i / across) = std::make_shared_for_overwrite<Tile>();
   const PixelMap map = mapFor(orientation);
-#pragma omp parallel for schedule(dynamic, 4)
-  for (int i = 0; i < tileCount; ++i) {
-    const int tx = i % across;
-    const int ty = i / across;
-    copyOrientedArea(out.tileRect(tx, ty), map, *out.sharedTileAt(tx, ty));
-  }
+  // One item per row of tiles: the rows are independent, and their order does not matter.
+  ParallelInOrder(
+      out.tilesY(), HardwareThreads(), out.tilesY(),
+      [&](int ty) {
+        for (int tx = 0; tx < across; ++tx)
+          copyOrientedArea(out.tileRect(tx, ty), map, *out.sharedTileAt(tx, ty));
+      },
+      [](int) { return true; });
   return out;
 }
 
 // Fills the destination tile `into` over target from the source tiles it maps to: target is
 // cut where a source tile ends, so that each piece reads one tile by fixed steps.
 void Bitmap::copyOrientedArea(const QRect& target, const PixelMap& map, Tile& into) const {
-  const QRect source = QRect(map.SourceOf(target.left(), target.top()),
-                             map.SourceOf(target.right(), target.bottom()))
-                           .normalized();
+  const QRect source = Spanning(map.SourceOf(target.left(), target.top()),
+                                map.SourceOf(target.right(), target.bottom()));
   const int step = map.dx.x() + map.dx.y() * kTileSize;  // source step per destination pixel
   for (int ty = source.top() / kTileSize; ty <= source.bottom() / kTileSize; ++ty) {
     for (int tx = source.left() / kTileSize; tx <= source.right() / kTileSize; ++tx) {
