@@ -299,3 +299,64 @@ TEST_F(DocumentCommandsTest, EachCommandIsOneStepThatUndoAndRedoGiveBackExactly)
     ExpectListInStep();
   }
 }
+
+TEST_F(DocumentCommandsTest, SizesBeyondTheLimitOrNotNumbersAreRefusedAndChangeNothing) {
+  struct Refusal {
+    const char* name;
+    std::function<void(DocumentCommandsTest&)> run;
+    const char* message;
+  };
+  const Refusal refusals[] = {
+      {"CanvasSideOverTheLimit", [](DocumentCommandsTest& t) { t.CanvasSize("40000", "10", 4); },
+       "cannot be made"},
+      {"CanvasNotANumber", [](DocumentCommandsTest& t) { t.CanvasSize("4x", "10", 4); },
+       "'4x' is not a valid integer value"},
+      // 20,000 x 15,000 pixels: each side within the limit, the whole above 256 megapixels.
+      {"ResizeOverTheArea", [](DocumentCommandsTest& t) { t.Resize(false, "20000", 0); },
+       "cannot be made"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.name);
+    BuildDocument();
+    const DocumentState before = Capture();
+    const int asked = dialogs().Count();
+    r.run(*this);
+    ASSERT_EQ(dialogs().Count(), asked + 2);  // the dialog, then the error over it
+    EXPECT_EQ(dialogs().Questions().back().Kind, DialogKind::Error);
+    EXPECT_TRUE(dialogs().LastText().contains(r.message)) << dialogs().LastText().toStdString();
+    EXPECT_EQ(Capture(), before);
+    EXPECT_EQ(proc().UndoCount(), 0);
+  }
+}
+
+TEST_F(DocumentCommandsTest, RenamingRefusesAnEmptyNameAndEscapeKeepsTheOld) {
+  Rename(1, "   ", Qt::Key_Return);
+  ASSERT_FALSE(dialogs().Asked(DialogKind::Error).empty());
+  EXPECT_EQ(dialogs().LastText(), "A layer needs a name.");
+  Rename(1, "Sky", Qt::Key_Escape);
+  EXPECT_EQ(layers()[1].Name, "Drawing Layer 1");
+  EXPECT_EQ(Row(1).value(1), "Drawing Layer 1");
+  EXPECT_EQ(proc().UndoCount(), 0);
+  EXPECT_EQ(dialogs().Asked(DialogKind::Error).size(), 1u);
+}
+
+TEST_F(DocumentCommandsTest, ATurnedPictureWithALayerAtPartOpacityIsSavedAsShown) {
+  // An opaque blue layer at 40 % over the background, then the whole turned clockwise.
+  layers()[1].Image.Fill(qRgba(0, 0, 255, 255));
+  ClickRow(1);
+  edits().LayerOpacity1->setValue(40);
+  image().RotateClockwise1->trigger();
+  const QString path = home() + "/turned.png";
+  dialogs().QueueFileName(path);
+  form().SaveAs1Click();
+  const QImage saved = ReadBackWithImageMagick(path);
+  ASSERT_EQ(saved.size(), QSize(30, 40));
+  // Background pixel (8, 5) lies under the layer: after the turn it is at (30 - 1 - 5, 8).
+  const QRgb under = Pattern(40, 30, 255).pixel(8, 5);
+  const QRgb shown = saved.pixel(24, 8);
+  EXPECT_NEAR(qRed(shown), qRed(under) * 0.6, 1.0);
+  EXPECT_NEAR(qBlue(shown), qBlue(under) * 0.6 + 255 * 0.4, 1.0);
+  EXPECT_EQ(qAlpha(shown), 255);
+  // Outside the layer the background shows as it was, turned.
+  EXPECT_EQ(saved.pixel(0, 39), Pattern(40, 30, 255).pixel(39, 29));
+}

@@ -62,6 +62,10 @@ TEST(BitmapGeometryTest, TurnsAndMirrorsMatchQtsTransformsAcrossTileEdges) {
       const QImage expected = c.reference(pixels).convertToFormat(QImage::Format_ARGB32);
       EXPECT_EQ(FirstDifference(turned.ToImage(), expected), "none");
       EXPECT_TRUE(turned.HasAlphaChannel());
+      // Whole-bitmap work over the result reaches every tile slot, also those past its edge.
+      Bitmap opaque = turned;
+      opaque.SetHasAlphaChannel(false);
+      EXPECT_EQ(opaque.Pixel(0, 0), expected.pixel(0, 0) | 0xFF000000u);
     }
   }
   EXPECT_FALSE(Bitmap(5, 9).Oriented(Bitmap::Orientation::Rotate90).HasAlphaChannel());

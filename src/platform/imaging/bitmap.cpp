@@ -471,8 +471,12 @@ Bitmap Bitmap::Oriented(Orientation orientation) const {
   // failure can still be thrown, and the parallel copy below only writes pixels.
   out.grid_ = std::make_shared<Grid>();
   out.grid_->reserve(static_cast<std::size_t>(out.blocksX() * out.blocksY()));
-  for (int i = 0; i < out.blocksX() * out.blocksY(); ++i)
+  // Slots past the bitmap's edge hold one shared spare tile, as a fill leaves them.
+  const auto spare = std::make_shared<Tile>();
+  for (int i = 0; i < out.blocksX() * out.blocksY(); ++i) {
     out.grid_->push_back(std::make_shared<Block>());
+    out.grid_->back()->tiles.fill(spare);
+  }
   const int across = out.tilesX();
   const int tileCount = across * out.tilesY();
   for (int i = 0; i < tileCount; ++i)
