@@ -183,10 +183,11 @@ class TForm1 : public QMainWindow {
   void LoadRecentFiles(const IniFile& ini, const QString& section);
   void SaveRecentFiles(IniFile& ini, const QString& section);
   void PopupMenuMRF1Popup();
-  // File > Open Recent: the same items as the drop-down, in the menu's own look.
+  // File > Open Recent: the drop-down's items in the File menu's own look, the newest first.
   QMenu* OpenRecent1 = nullptr;
   void OpenRecent1Popup();
-  void FillRecentFilesMenu(QMenu* menu, bool ownerDrawn);
+  enum class RecentFilesMenu { DropDown, OpenRecent };
+  void FillRecentFilesMenu(QMenu* menu, RecentFilesMenu kind);
   // A recent-files item: opens its file, or offers to drop it from the list when it is gone.
   void RecentFileClick(QAction* item);
   void ClearRecentClick();

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
+#include <algorithm>
 
 #include "app/uMain.h"
 #include "platform/controls/dialogs.h"
@@ -29,25 +30,30 @@ qsizetype IndexOfIgnoringCase(const QStringList& list, const QString& text) {
 }  // namespace
 
 void TForm1::PopupMenuMRF1Popup() {
-  FillRecentFilesMenu(PopupMenuMRF1, true);
+  FillRecentFilesMenu(PopupMenuMRF1, RecentFilesMenu::DropDown);
 }
 
 void TForm1::OpenRecent1Popup() {
-  FillRecentFilesMenu(OpenRecent1, false);
+  FillRecentFilesMenu(OpenRecent1, RecentFilesMenu::OpenRecent);
 }
 
-void TForm1::FillRecentFilesMenu(QMenu* menu, bool ownerDrawn) {
+void TForm1::FillRecentFilesMenu(QMenu* menu, RecentFilesMenu kind) {
   menu->clear();
   if (AMostRecentFiles.isEmpty()) return;
+  const bool ownerDrawn = kind == RecentFilesMenu::DropDown;
+  // The drop-down lists the files in the list's order, the oldest first; the File menu, as
+  // desktop programs do, the newest first.
+  QStringList files = AMostRecentFiles;
+  if (!ownerDrawn) std::reverse(files.begin(), files.end());
   const auto look = [this, ownerDrawn](QAction* item, DrawItemEvent TForm1::*draw,
                                        MeasureItemEvent TForm1::*measure) {
     if (ownerDrawn) AssignItemHandlers(item, draw, measure);
   };
-  for (const QString& path : AMostRecentFiles) {
+  for (const QString& path : files) {
     QAction* item = menu->addAction(PlainCaption(path));
     // The path itself travels in the item's data, never through its caption.
     item->setData(path);
-    item->setToolTip(PlainCaption(path));
+    item->setToolTip(path);
     look(item, &TForm1::RecentFileDrawItem, &TForm1::RecentFileMeasureItem);
     connect(item, &QAction::triggered, this, Guarded([this, item] { RecentFileClick(item); }));
   }
