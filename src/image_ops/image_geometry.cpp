@@ -11,6 +11,7 @@
 #include "platform/imageview/image_view.h"
 #include "platform/imageview/layer_grips.h"
 #include "platform/imaging/document.h"
+#include "platform/system/hour_glass.h"
 #include "platform/system/rounding.h"
 
 namespace {
@@ -66,6 +67,7 @@ std::vector<Bitmap> MakeForEachLayer(ImageView& view,
   const LayerStack layers = view.Layers();
   const int count = layers.LayersCount();
   std::vector<Bitmap> made(static_cast<std::size_t>(count));
+  const HourGlass hourGlass;
   QElapsedTimer clock;
   clock.start();
   RunWhilePainting(

@@ -15,10 +15,11 @@ QString ImageQuantVersion() {
   const int v = liq_version();
   return QStringLiteral("%1.%2.%3").arg(v / 10000).arg(v / 100 % 100).arg(v % 100);
 }
+}  // namespace
 
+// libjpeg-turbo states its version as a bare number sequence, not a string.
 #define TARNWICK_TEXT(x) #x
 #define TARNWICK_STRING(x) TARNWICK_TEXT(x)
-}  // namespace
 
 QStringList LibraryVersions() {
   return {QStringLiteral("Qt ") + QString::fromLatin1(qVersion()),
