@@ -219,6 +219,34 @@ TEST_F(RecoveryTest, NoDeletesItAndAPictureOfARunningCopyIsNeverOffered) {
   EXPECT_TRUE(form().AFileName.endsWith("untitled.png"));
 }
 
+TEST_F(RecoveryTest, APictureThatCannotBeReadIsKeptAsideAndTheMessageSaysWhere) {
+  const QString left = LeftPicture("4343-1", QDateTime::currentDateTime().addSecs(-60));
+  QFile::resize(left, QFileInfo(left).size() / 2);  // a write cut short by the crash
+  const QByteArray damaged = [&] {
+    QFile file(left);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }();
+  ASSERT_FALSE(damaged.isEmpty());
+  dialogs().QueueButton(MessageButton::Yes);
+  Restart();
+  const QString kept = Folder() + "unreadable/4343-1.ora";
+  const std::vector<DialogQuestion> errors = dialogs().Asked(DialogKind::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].Text.startsWith("Cannot open " + left + ": "))
+      << errors[0].Text.toStdString();
+  EXPECT_TRUE(errors[0].Text.endsWith("The picture is kept in " + kept))
+      << errors[0].Text.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(left));
+  EXPECT_FALSE(QFileInfo::exists(Folder() + "4343-1.lock"));
+  QFile moved(kept);
+  ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(moved.readAll(), damaged);
+  // Kept aside, it is not offered again.
+  Restart();
+  EXPECT_EQ(dialogs().Asked(DialogKind::Message).size(), 1u);
+  EXPECT_TRUE(QFileInfo::exists(kept));
+}
+
 TEST(RecoveryScheduleTest, WritesAfterAQuietTimeOrWhenChangesGoOnButNeverTooOften) {
   constexpr qint64 kQuiet = 5000;
   constexpr qint64 kInterval = 60000;

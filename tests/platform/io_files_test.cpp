@@ -347,7 +347,7 @@ TEST_F(IoFiles, PsdBeyondThePolicyOpensOrIsRefusedWithTheRealLimit) {
     EXPECT_EQ(r.Image.Width(), 20000);
   } else {
     EXPECT_EQ(r.Error, QDir::toNativeSeparators(wide) +
-                           QString(": the image is 20000 × 50; this format can be opened up to "
+                           QString(": the image is 20000 × 50 pixels; this format can be opened up to "
                                    "%1 pixels a side")
                                .arg(limits.maxSide));
   }
@@ -356,7 +356,7 @@ TEST_F(IoFiles, PsdBeyondThePolicyOpensOrIsRefusedWithTheRealLimit) {
   EXPECT_FALSE(l.Ok);
   if (limits.maxPixels < 12000LL * 12000) {
     EXPECT_EQ(l.Error, QDir::toNativeSeparators(large) +
-                           QString(": the image is 12000 × 12000; this format can be opened up "
+                           QString(": the image is 12000 × 12000 pixels; this format can be opened up "
                                    "to %1 megapixels")
                                .arg(limits.maxPixels / (1024 * 1024)));
   } else {
@@ -399,7 +399,7 @@ TEST_F(IoFiles, WideAndTruncatedGeoTiffsAreReadByOneLibraryOnly) {
     EXPECT_EQ(r.Image.Pixel(19999, 1), qRgb(0x80, 0x80, 0x80));
   } else {
     EXPECT_EQ(r.Error, QDir::toNativeSeparators(wide) +
-                           QString(": the image is 20000 × 2; this format can be opened up to "
+                           QString(": the image is 20000 × 2 pixels; this format can be opened up to "
                                    "%1 pixels a side")
                                .arg(limits.maxSide));
   }
@@ -422,7 +422,7 @@ TEST_F(IoFiles, HeadersClaimingHugeSizesAreRefusedFromTheHeader) {
   const LoadResult r = ImageIO::Load(path, true);
   ASSERT_FALSE(r.Ok);
   EXPECT_EQ(r.Error, QDir::toNativeSeparators(path) +
-                         ": the image is 245 x 16777216 pixels; at most 32768 are allowed in "
+                         ": the image is 245 × 16777216 pixels; at most 32768 are allowed in "
                          "either direction");
 }
 
