@@ -309,8 +309,7 @@ TEST_F(OraTest, WhatTheWriterWritesAtEachLimitOpensAndOnePastItIsRefusedByBoth) 
     LayerStack pastLimit;
     const char* reason;
   } cases[] = {
-      {"layers", real, SmallLayers(real.MaxLayers), SmallLayers(real.MaxLayers + 1),
-       "more than 1000 layers"},
+      {"layers", real, SmallLayers(real.MaxLayers), SmallLayers(real.MaxLayers + 1), "1000 layers"},
       {"bitmap pixels", pixels, SmallLayers(2), SmallLayers(3), "too large together"},
       {"composed pixels", composed, SmallLayers(2, QSize(20, 10)), SmallLayers(2, QSize(21, 10)),
        "too large together"},
@@ -343,17 +342,28 @@ TEST_F(OraTest, WhatTheWriterWritesAtEachLimitOpensAndOnePastItIsRefusedByBoth) 
 // alpha channel and a layer with one.
 LayerStack TallLayers() {
   LayerStack layers;
-  layers[0].Image = Bitmap::FromImage(Gradient(400, 1200, false));
+  layers[0].Image = Bitmap::FromImage(Gradient(400, 800, false));
   layers[0].Image.SetHasAlphaChannel(false);
   layers[0].Width = 400;
-  layers[0].Height = 1200;
+  layers[0].Height = 800;
   Layer& top = layers[layers.LayersAdd(clBlack)];
-  top.Image = Bitmap::FromImage(Gradient(300, 1000, true));
+  top.Image = Bitmap::FromImage(Gradient(300, 700, true));
   top.PosX = 30;
   top.PosY = 50;
   top.Width = 300;
-  top.Height = 1000;
+  top.Height = 700;
   return layers;
+}
+
+// The merged image of the archive, as Python's zipfile finds it and Qt decodes it.
+QImage MergedImage(const QString& ora) {
+  const Process p = RunProgram(
+      "python3", {"-c",
+                  "import sys, zipfile; "
+                  "sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read('mergedimage.png'))",
+                  ora});
+  EXPECT_EQ(p.code, 0) << p.err.toStdString();
+  return QImage::fromData(p.out, "PNG");
 }
 
 TEST_F(OraTest, AWriteThatTakesFromTheLastOneHoldsTheDocumentAsAWholeWriteDoes) {
@@ -367,7 +377,7 @@ TEST_F(OraTest, AWriteThatTakesFromTheLastOneHoldsTheDocumentAsAWholeWriteDoes) 
        }},
       {"a stroke on the background",
        [](LayerStack& l, const QString&) {
-         l[0].Image.FillRect(QRect(0, 1190, 400, 10), 0xFF00FF00);
+         l[0].Image.FillRect(QRect(0, 790, 400, 10), 0xFF00FF00);
        }},
       {"the upper layer moved", [](LayerStack& l, const QString&) { l[1].PosY += 7; }},
       {"the upper layer turned and changed",
@@ -384,7 +394,7 @@ TEST_F(OraTest, AWriteThatTakesFromTheLastOneHoldsTheDocumentAsAWholeWriteDoes) 
        [](LayerStack& l, const QString&) { l[0].Image.SetAlpha(5, 5, 0); }},
       {"the file replaced by another",
        [](LayerStack& l, const QString& path) {
-         l[1].Image.FillRect(QRect(40, 600, 30, 12), 0xFF2040C0);
+         l[1].Image.FillRect(QRect(40, 400, 30, 12), 0xFF2040C0);
          QString error;
          EXPECT_TRUE(ImageIO::SaveLayers(path, ThreeLayers(), IOParams(), &error));
        }},
@@ -409,12 +419,8 @@ TEST_F(OraTest, AWriteThatTakesFromTheLastOneHoldsTheDocumentAsAWholeWriteDoes) 
       EXPECT_EQ(QPoint(loaded.PosX, loaded.PosY), QPoint(layers[i].PosX, layers[i].PosY));
       ExpectSamePixels(loaded.Image.ToImage(), layers[i].Image);
     }
-    const QImage expected = oracodec::Composite(layers, QRect(0, 0, 400, 1200)).ToImage();
-    const QString out = Path("extracted");
-    Report(path, out);
-    EXPECT_EQ(MaxChannelDifference(ReadBackWithImageMagick(QDir(out).filePath("mergedimage.png")),
-                                   expected),
-              0);
+    const QImage expected = oracodec::Composite(layers, QRect(0, 0, 400, 800)).ToImage();
+    EXPECT_EQ(MaxChannelDifference(MergedImage(path), expected), 0);
   }
 }
 

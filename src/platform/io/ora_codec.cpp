@@ -798,12 +798,21 @@ bool LayerWritable(const Planned& p, const QRect& canvas, QString* error) {
 bool Writable(const std::vector<Planned>& planned, const QRect& canvas,
               const oracodec::Limits& limits, QString* error) {
   if (!WithinSizeLimits(canvas.size(), error)) return false;
+  if (planned.size() > static_cast<std::size_t>(limits.MaxLayers)) {
+    *error = QStringLiteral(
+                 "the picture has %1 layers, more than the %2 layers an OpenRaster "
+                 "file may hold")
+                 .arg(planned.size())
+                 .arg(limits.MaxLayers);
+    return false;
+  }
   std::vector<Extent> extents;
   for (const Planned& p : planned) {
     if (!LayerWritable(p, canvas, error)) return false;
     const Layer& layer = *p.Source;
-    extents.push_back({layer.Image.Rect().size(),
-                       layer.DocumentBounds().toAlignedRect().translated(-canvas.topLeft())});
+    const QPoint place = QPoint(layer.PosX, layer.PosY) - canvas.topLeft();
+    extents.push_back(
+        {layer.Image.Rect().size(), ShownArea(place, DisplaySize(layer), layer.Rotate)});
   }
   return WithinLimits(canvas.size(), extents, limits, error);
 }
