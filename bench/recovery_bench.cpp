@@ -10,6 +10,7 @@
 
 #include "app/recovery/recovery.h"
 #include "bench_support.h"
+#include "platform/io/image_io.h"
 
 namespace {
 
@@ -104,6 +105,12 @@ void BM_RecoveryWriteAfterOneStroke(benchmark::State& state) {
     // One stroke: a short line of dabs on the drawing layer.
     for (int x = 4000; x < 4320; ++x) layers[1].Image.FillRect(QRect(x, 4000, 10, 10), 0xFF2040C0);
     afterStroke = WriteCpuSeconds(recovery);
+    // The file holds the document as it is now: the stroke and the picture under it.
+    const LoadResult file = ImageIO::Load(recovery.FilePath(), true);
+    const bool same = file.Ok && file.Layers.size() == 2 &&
+                      file.Layers[1].Image.Pixel(4100, 4005) == layers[1].Image.Pixel(4100, 4005) &&
+                      file.Layers[0].Image.Pixel(4100, 4005) == layers[0].Image.Pixel(4100, 4005);
+    if (!same) state.SkipWithError("the recovery file does not hold the document");
   }
   state.counters["cpu_s_first_write"] = first;
   state.counters["cpu_s_after_stroke"] = afterStroke;

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <csignal>
+#include <functional>
 
 #include "app/recovery/recovery.h"
 #include "app/recovery/recovery_schedule.h"
@@ -131,6 +132,38 @@ TEST_F(RecoveryTest, TheWriteHoldsTheDocumentAsItWasWhenTheSnapshotWasTaken) {
   form().ARecovery->WaitForWrite();
   EXPECT_EQ(RecoveredPixel(1), qRgba(255, 0, 0, 255));
   EXPECT_EQ(DrawnPixel(), qRgba(0, 0, 255, 255));
+}
+
+TEST_F(RecoveryTest, EveryWriteHoldsTheDocumentThoughItTakesWhatDidNotChangeFromTheLast) {
+  const struct {
+    const char* step;
+    std::function<void(LayerStack&)> change;
+  } steps[] = {
+      {"a stroke",
+       [](LayerStack& l) { l.Current().Image.FillRect(QRect(10, 10, 20, 20), 0xFFFF0000); }},
+      {"another stroke",
+       [](LayerStack& l) { l.Current().Image.FillRect(QRect(60, 200, 9, 9), 0xFF0000FF); }},
+      {"a stroke on the background",
+       [](LayerStack& l) { l[0].Image.FillRect(QRect(0, 0, 5, 5), 0xFF00FF00); }},
+      {"the file discarded, then a stroke",
+       [this](LayerStack& l) {
+         form().DiscardRecovery();
+         l.Current().Image.FillRect(QRect(30, 30, 4, 4), 0xFF123456);
+       }},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    s.change(view().Layers());
+    form().ARecovery->WriteNow();
+    form().ARecovery->WaitForWrite();
+    const LoadResult file = ImageIO::Load(OwnFile(), true);
+    ASSERT_TRUE(file.Ok) << file.Error.toStdString();
+    const LayerStack& layers = view().Layers();
+    ASSERT_EQ(file.Layers.size(), static_cast<std::size_t>(layers.LayersCount()));
+    for (int i = 0; i < layers.LayersCount(); ++i)
+      EXPECT_EQ(file.Layers[static_cast<std::size_t>(i)].Image.ToImage(), layers[i].Image.ToImage())
+          << "layer " << i;
+  }
 }
 
 TEST_F(RecoveryTest, AFailedWriteLeavesThePreviousFileWholeAndIsTriedAgain) {
