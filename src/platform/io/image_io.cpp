@@ -355,9 +355,8 @@ bool SaveChecked(const QString& path, const RowSource& rows, const IOParams& par
     return false;
   }
   if (format->MaxSide > 0 && std::max(rows.Width(), rows.Height()) > format->MaxSide) {
-    *error = QStringLiteral("%1 images are at most %2 x %2 pixels")
-                 .arg(format->Description)
-                 .arg(format->MaxSide);
+    *error = QStringLiteral("%1 images are at most %2")
+                 .arg(format->Description, SizeText(QSize(format->MaxSide, format->MaxSide)));
     return false;
   }
   const SaveProgress report = progress ? progress : [](int) {};
