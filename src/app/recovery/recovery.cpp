@@ -177,6 +177,7 @@ void Recovery::Tick() {
     // Undone back to the saved state: nothing left to recover.
     schedule_.Reset(version);
     RemoveFile();
+    cache_.Clear();
     return;
   }
   const qint64 now = clock_.elapsed();

@@ -920,7 +920,7 @@ void WriteCache::Written(const QString& path) {
 }
 
 void WriteCache::Clear() {
-  State = std::make_unique<CacheState>();
+  *State = CacheState();
 }
 
 }  // namespace oracodec
