@@ -142,9 +142,11 @@ void ClipboardCommands::CopyMerged() {
 }
 
 void ClipboardCommands::Paste() {
+  ImageView& view = context_.view;
+  // An emptied document has no picture to paste into.
+  if (view.Layers().IsEmpty()) return;
   LoadResult pasted = ReadClipboard();
   if (!pasted.Ok) return;
-  ImageView& view = context_.view;
   const QRect placed(PastePosition(view), pasted.Image.Rect().size());
   const QRect picture = view.Layers()[0].Image.Rect();
   const bool larger = placed.width() > picture.width() || placed.height() > picture.height();
