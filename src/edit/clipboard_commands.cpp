@@ -154,8 +154,6 @@ void ClipboardCommands::Paste() {
   context_.recordDocumentStep("Paste");
   if (enlarge) GrowPicture(view.Layers()[0], placed);
   AddLayer(view, std::move(pasted.Image), placed.topLeft());
-  context_.document.Modified = true;
-  view.Update();
   context_.refresh();
 }
 

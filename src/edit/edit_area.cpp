@@ -50,7 +50,5 @@ void ClearLayerArea(const CommandContext& context, const QRect& area, const QStr
     image.Fill(0x00000000u);
   else
     image.FillRect(area, 0x00000000u);
-  context.document.Modified = true;
-  context.view.Update();
   context.refresh();
 }

@@ -54,7 +54,5 @@ void SelectionCommands::CropToSelection() {
   LayerStack& layers = view.Layers();
   for (int i = 0; i < layers.LayersCount(); ++i) CropLayer(layers[i], area);
   view.Deselect();
-  context_.document.Modified = true;
-  view.Update();
   context_.refresh();
 }

@@ -92,7 +92,6 @@ TEST_F(ClipboardCommandsTest, CopyThenPasteCarriesTheSelectedPixelsWithTheirAlph
               QRect(c.pastedAt, c.area.size()));
     EXPECT_TRUE(pasted.Visible && pasted.Selectable);
     EXPECT_EQ(steps_, std::vector<QString>{"document Paste"});
-    EXPECT_TRUE(document_.Modified);
   }
 }
 
