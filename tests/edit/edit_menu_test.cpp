@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/form_fixture.h"
+#include "support/magick_read_back.h"
 
 namespace {
 struct LayerState {
@@ -218,4 +219,20 @@ TEST_F(EditMenuTest, PasteAsNewImageAsksAboutUnsavedWorkThenMakesADocumentOfTheI
   EXPECT_TRUE(form().AFileName.endsWith("/Documents/Untitled.png"));
   EXPECT_EQ(view().Params().SamplesPerPixel, 4);
   EXPECT_EQ(view().Proc().UndoCount(), 0);
+}
+
+// Another program sees the enlarged picture: the pasted image where it went, transparency
+// where neither the picture nor the paste reaches.
+TEST_F(EditMenuTest, AnEnlargedPictureIsSavedAtItsNewSize) {
+  PutPng(Gradient(150, 60));
+  dialogs().QueueButton(MessageButton::Yes);
+  form().Paste1->trigger();
+  view().Params().SamplesPerPixel = 4;
+  const QString path = home() + "/enlarged.png";
+  dialogs().QueueFileName(path);
+  form().SaveAs1Click();
+  const QImage saved = ReadBackWithImageMagick(path);
+  ASSERT_EQ(saved.size(), QSize(150, 90));
+  EXPECT_EQ(qAlpha(saved.pixel(140, 80)), 0);
+  EXPECT_EQ(qAlpha(saved.pixel(130, 10)), 140);
 }
