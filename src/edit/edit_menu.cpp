@@ -16,30 +16,43 @@ namespace {
 struct EditItem {
   QAction* TForm1::*item;
   const char* caption;
-  QKeySequence shortcut;
+  QList<QKeySequence> shortcuts;  // the first is the one the menu shows
   const char* hint;
 };
+
+QList<QKeySequence> Standard(QKeySequence::StandardKey key) {
+  return QKeySequence::keyBindings(key);
+}
 }  // namespace
 
 void TForm1::BuildEditMenu() {
   const EditItem items[] = {
-      {&TForm1::Cut1, "Cu&t", QKeySequence::Cut,
+      {&TForm1::Cut1, "Cu&t", Standard(QKeySequence::Cut),
        "Copy the selection of the current layer, or the whole layer, and make it transparent"},
-      {&TForm1::Copy1, "&Copy", QKeySequence::Copy,
+      {&TForm1::Copy1, "&Copy", Standard(QKeySequence::Copy),
        "Copy the selection of the current layer, or the whole layer, to the clipboard"},
-      {&TForm1::CopyMerged1, "Copy &Merged", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
+      {&TForm1::CopyMerged1,
+       "Copy &Merged",
+       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
        "Copy the selected part of the picture as it is shown, all visible layers together"},
-      {&TForm1::Paste1, "&Paste", QKeySequence::Paste, "Paste the clipboard image as a new layer"},
-      {&TForm1::PasteAsNewImage1, "Paste as &New Image",
-       QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_V), "Make a new image of the clipboard image"},
+      {&TForm1::Paste1, "&Paste", Standard(QKeySequence::Paste),
+       "Paste the clipboard image as a new layer"},
+      {&TForm1::PasteAsNewImage1,
+       "Paste as &New Image",
+       {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_V)},
+       "Make a new image of the clipboard image"},
       {nullptr, nullptr, {}, nullptr},
-      {&TForm1::SelectAll1, "Select &All", QKeySequence::SelectAll, "Select the whole picture"},
-      {&TForm1::Deselect1, "&Deselect", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A),
+      {&TForm1::SelectAll1, "Select &All", Standard(QKeySequence::SelectAll),
+       "Select the whole picture"},
+      {&TForm1::Deselect1,
+       "&Deselect",
+       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)},
        "Remove the selection"},
-      {&TForm1::Delete1, "De&lete", QKeySequence::Delete,
+      {&TForm1::Delete1, "De&lete", Standard(QKeySequence::Delete),
        "Make the selected part of the current layer transparent"},
-      {&TForm1::CropToSelection1, "Crop to &Selection",
-       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X),
+      {&TForm1::CropToSelection1,
+       "Crop to &Selection",
+       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X)},
        "Cut every layer and the picture to the selection"},
   };
   EditMenu1->addSeparator();
@@ -49,7 +62,7 @@ void TForm1::BuildEditMenu() {
       continue;
     }
     QAction* action = EditMenu1->addAction(e.caption);
-    action->setShortcut(e.shortcut);
+    action->setShortcuts(e.shortcuts);
     action->setToolTip(e.hint);
     this->*e.item = action;
   }
