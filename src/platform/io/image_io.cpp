@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include "platform/io/codecs.h"
 #include "platform/io/file_head.h"
@@ -123,25 +124,40 @@ LoadResult Loaded(const ImageFormat& format, DecodedImage decoded) {
 }
 
 // OpenRaster files, by their name or their first bytes, go to their own reader only.
-LoadResult LoadLayered(const QString& path) {
+LoadResult LoadLayered(const QString& path, const QString& shown) {
   LoadResult result;
   QString error;
-  if (!oracodec::Read(path, &result, &error)) return Failed(path, error);
+  if (!oracodec::Read(path, &result, &error)) return Failed(shown, error);
   result.DecodedBy = Codec::Ora;
   return result;
 }
 
-LoadResult LoadChecked(const QString& path, bool checkUnknown, const IOParams& params) {
+// Reads path; its failures name `shown`.
+LoadResult LoadChecked(const QString& path, const QString& shown, bool checkUnknown,
+                       const IOParams& params) {
   const QString problem = AccessProblem(path);
-  if (!problem.isEmpty()) return Failed(path, problem);
+  if (!problem.isEmpty()) return Failed(shown, problem);
   const FileHead head = FileHead::Of(path);
   QString reason;
   const ImageFormat* format = FormatOf(path, head, checkUnknown, &reason);
-  if (!format) return Failed(path, reason);
-  if (format->ReadCodec == Codec::Ora) return LoadLayered(path);
+  if (!format) return Failed(shown, reason);
+  if (format->ReadCodec == Codec::Ora) return LoadLayered(path, shown);
   DecodedImage decoded;
-  if (!Decode(*format, path, head, params, &decoded, &reason)) return Failed(path, reason);
+  if (!Decode(*format, path, head, params, &decoded, &reason)) return Failed(shown, reason);
   return Loaded(*format, std::move(decoded));
+}
+
+LoadResult LoadGuarded(const QString& path, const QString& shown, bool checkUnknown,
+                       const IOParams& params) {
+  try {
+    return LoadChecked(path, shown, checkUnknown, params);
+  } catch (const std::bad_alloc&) {
+    return Failed(shown, QStringLiteral("not enough memory for the image"));
+  } catch (const std::exception& e) {
+    return Failed(shown, QString::fromLocal8Bit(e.what()));
+  } catch (...) {
+    return Failed(shown, QStringLiteral("the file cannot be decoded"));
+  }
 }
 
 // The format a file is written in: its extension's; a name without one takes the document's
@@ -424,15 +440,29 @@ bool WithinSizeLimits(const QSize& size, const SizeLimits& limits, const char* a
 }
 
 LoadResult ImageIO::Load(const QString& path, bool checkUnknown, const IOParams& params) {
+  return LoadGuarded(path, path, checkUnknown, params);
+}
+
+// Every decoder reads a file, so the bytes become one for the read: a name without an
+// extension leaves the choice of format to the content alone.
+LoadResult ImageIO::LoadData(const QByteArray& data, const QString& source) {
+  QTemporaryFile file(QDir::temp().filePath(QStringLiteral("tarnwick-data-XXXXXX")));
+  if (!file.open()) return Failed(source, file.errorString());
+  if (file.write(data) != data.size() || !file.flush()) return Failed(source, file.errorString());
+  return LoadGuarded(file.fileName(), source, true, {});
+}
+
+bool ImageIO::EncodePng(const RowSource& rows, QByteArray* out, QString* error) {
+  out->clear();
+  QBuffer buffer(out);
+  buffer.open(QIODevice::WriteOnly);
+  ByteSink sink(&buffer);
   try {
-    return LoadChecked(path, checkUnknown, params);
+    return pngcodec::Write(rows, Depth::Rgba32, IOParams().PNG_Compression, &sink, {}, error);
   } catch (const std::bad_alloc&) {
-    return Failed(path, QStringLiteral("not enough memory for the image"));
-  } catch (const std::exception& e) {
-    return Failed(path, QString::fromLocal8Bit(e.what()));
-  } catch (...) {
-    return Failed(path, QStringLiteral("the file cannot be decoded"));
+    *error = QStringLiteral("not enough memory for the image");
   }
+  return false;
 }
 
 bool ImageIO::Save(const QString& path, const Bitmap& image, const IOParams& params, QString* error,
