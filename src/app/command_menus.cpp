@@ -29,6 +29,7 @@ void TForm1::BuildCommandMenus() {
   AViewMenu = new ViewMenu(Commands(), ViewMenu1, Fit1, Grid1);
   ImageMenu1 = menuBar()->addMenu("&Image");
   AImageMenu = new ImageMenu(Commands(), ImageMenu1, this);
+  ImageMenu1->insertAction(AImageMenu->CanvasSize1, CropToSelection1);  // the Edit menu's item
   HelpMenu1 = menuBar()->addMenu("&Help");
   AHelpMenu = new HelpMenu(HelpMenu1, menuBar(), this);
   ALayerEditsPanel = new LayerEditsPanel(Commands(), LayersPage1, kLayerEditsArea, ListView1);

@@ -39,6 +39,9 @@ TEST_F(CommandMenusTest, TheMenuBarReadsFileEditViewImageHelp) {
   QStringList captions;
   for (QAction* menu : form().menuBar()->actions()) captions << menu->text();
   EXPECT_EQ(captions, (QStringList{"&File", "&Edit", "&View", "&Image", "&Help"}));
+  // Crop to Selection is the Edit menu's item, in the Image menu too.
+  EXPECT_TRUE(form().ImageMenu1->actions().contains(form().CropToSelection1));
+  EXPECT_TRUE(form().EditMenu1->actions().contains(form().CropToSelection1));
 }
 
 TEST_F(CommandMenusTest, OpenRecentListsTheFilesNewestFirstOpensOneAndClears) {
