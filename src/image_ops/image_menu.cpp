@@ -22,7 +22,7 @@ ImageMenu::ImageMenu(const CommandContext& context, QMenu* menu, QWidget* window
     : QObject(menu), context_(context), geometry_(context), window_(window) {
   menu->setToolTipsVisible(true);
   ResizeImage1 = AddItem(menu, "&Resize Image...", "Scale the picture and every layer");
-  CanvasSize1 = AddItem(menu, "&Canvas Size...", "Enlarge or cut the canvas around the picture");
+  CanvasSize1 = AddItem(menu, "Canvas Si&ze...", "Enlarge or cut the canvas around the picture");
   connect(ResizeImage1, &QAction::triggered, this, Guarded([this] { ResizeImageClick(); }));
   connect(CanvasSize1, &QAction::triggered, this, Guarded([this] { CanvasSizeClick(); }));
   menu->addSeparator();
