@@ -463,7 +463,7 @@ class TForm1 : public QMainWindow {
   // The rows are encoded on worker threads while the window keeps painting and takes no
   // input; the view raises its progress events meanwhile and its finish-work event after.
   void WriteDocument(const QString& path);
-  // After a successful write: not modified, Save buttons from that, undo emptied.
+  // After a successful write: not modified, Save buttons from that; the history stays.
   void MarkSaved();
   // Shortens text to width pixels in font: the end elided, or in path mode the middle, keeping
   // the last path element whole. Text that fits is returned unchanged.
@@ -520,9 +520,6 @@ class TForm1 : public QMainWindow {
   int SelectedLayer() const;
   // Delete Layer and Merge Layers enabled exactly when there is more than one layer.
   void EnableLayerButtons();
-  // Empties the undo and redo stacks and refreshes the Undo controls: after layers changed
-  // index no snapshot can be trusted to find its layer.
-  void ForgetUndoHistory();
   // No file name, no pixels, no grid, and blank document panels in the status bar.
   void EmptyDocument();
 
