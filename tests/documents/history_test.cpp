@@ -43,54 +43,28 @@ struct WholeDocument {
   bool operator==(const WholeDocument&) const = default;
 };
 
+class HistoryTest;
+
 struct Command {
   const char* name;
   int row;  // the layer list row the user selects before the command
-  std::function<void(TForm1&, ScriptedDialogs&, const QString& folder)> run;
+  std::function<void(HistoryTest&)> run;
   QString caption;  // of the step it records
 };
 
-void Convert(TForm1& form, QAction* TForm1::*item) {
-  (form.*item)->trigger();
-}
-
-const Command kCommands[] = {
-    {"MergeLayers", 1, [](TForm1& f, ScriptedDialogs&, const QString&) { f.MergeLayers1Click(); },
-     "Merge Layers"},
-    {"DeleteTheDrawingLayer", 1,
-     [](TForm1& f, ScriptedDialogs&, const QString&) { f.DeleteLayer1Click(); }, "Delete Layer"},
-    {"DeleteTheBackground", 0,
-     [](TForm1& f, ScriptedDialogs& d, const QString&) {
-       d.QueueButton(MessageButton::Yes);
-       f.DeleteLayer1Click();
-     },
-     "Delete Layer"},
-    {"Clear", 1, [](TForm1& f, ScriptedDialogs&, const QString&) { f.Clear1Click(); }, "Clear"},
-    {"AddLayer", 1, [](TForm1& f, ScriptedDialogs&, const QString&) { f.AddLayer1Click(); },
-     "Add Layer"},
-    {"ConvertTo32Bit", 1,
-     [](TForm1& f, ScriptedDialogs&, const QString&) { Convert(f, &TForm1::ConvertTo32Bit1); },
-     "Convert To 32-Bit"},
-    {"ConvertTo24Bit", 1,
-     [](TForm1& f, ScriptedDialogs&, const QString&) { Convert(f, &TForm1::ConvertTo24Bit1); },
-     "Convert To 24-Bit"},
-    {"ConvertTo8Bit", 1,
-     [](TForm1& f, ScriptedDialogs&, const QString&) { Convert(f, &TForm1::ConvertTo8Bit1); },
-     "Convert To 8-Bit"},
-    {"ConvertTo4Bit", 1,
-     [](TForm1& f, ScriptedDialogs&, const QString&) { Convert(f, &TForm1::ConvertTo4Bit1); },
-     "Convert To 4-Bit"},
-    {"SaveFlattens", 1,
-     [](TForm1& f, ScriptedDialogs& d, const QString& folder) {
-       d.QueueFileName(folder + "/flattened.png");
-       f.SaveAs1Click();
-     },
-     "Flatten"},
-    {"SoftShadow", 1, [](TForm1& f, ScriptedDialogs&, const QString&) { f.SoftShadow1Click(); },
-     "Soft Shadow 5"},
-};
-
 class HistoryTest : public FormTest, public ::testing::WithParamInterface<Command> {
+ public:
+  using FormTest::dialogs;
+  using FormTest::form;
+  using FormTest::home;
+
+  // A press at one document point, moves through the others, the release at the last.
+  void Drag(const std::vector<QPoint>& points) {
+    Press(ScreenOf(points.front().x(), points.front().y()));
+    for (const QPoint& p : points) MoveTo(ScreenOf(p.x(), p.y()));
+    Release(ScreenOf(points.back().x(), points.back().y()));
+  }
+
  protected:
   // A 32-bit document of four layers: a patterned background, the drawing layer with recorded
   // strokes, a hidden layer off the origin and a smaller visible one, all of opaque and clear
@@ -175,6 +149,54 @@ class HistoryTest : public FormTest, public ::testing::WithParamInterface<Comman
   }
 };
 
+const Command kCommands[] = {
+    {"MergeLayers", 1, [](HistoryTest& t) { t.form().MergeLayers1Click(); }, "Merge Layers"},
+    {"DeleteTheDrawingLayer", 1, [](HistoryTest& t) { t.form().DeleteLayer1Click(); },
+     "Delete Layer"},
+    {"DeleteTheBackground", 0,
+     [](HistoryTest& t) {
+       t.dialogs().QueueButton(MessageButton::Yes);
+       t.form().DeleteLayer1Click();
+     },
+     "Delete Layer"},
+    {"Clear", 1, [](HistoryTest& t) { t.form().Clear1Click(); }, "Clear"},
+    {"AddLayer", 1, [](HistoryTest& t) { t.form().AddLayer1Click(); }, "Add Layer"},
+    {"ConvertTo32Bit", 1, [](HistoryTest& t) { t.form().ConvertTo32Bit1->trigger(); },
+     "Convert To 32-Bit"},
+    {"ConvertTo24Bit", 1, [](HistoryTest& t) { t.form().ConvertTo24Bit1->trigger(); },
+     "Convert To 24-Bit"},
+    {"ConvertTo8Bit", 1, [](HistoryTest& t) { t.form().ConvertTo8Bit1->trigger(); },
+     "Convert To 8-Bit"},
+    {"ConvertTo4Bit", 1, [](HistoryTest& t) { t.form().ConvertTo4Bit1->trigger(); },
+     "Convert To 4-Bit"},
+    {"SaveFlattens", 1,
+     [](HistoryTest& t) {
+       t.dialogs().QueueFileName(t.home() + "/flattened.png");
+       t.form().SaveAs1Click();
+     },
+     "Flatten"},
+    {"SoftShadow", 1, [](HistoryTest& t) { t.form().SoftShadow1Click(); }, "Soft Shadow 5"},
+    // Each drag moves through several places and is still one step.
+    {"MoveLayerByMouse", 1,
+     [](HistoryTest& t) {
+       t.form().SelectLayers1->trigger();
+       t.Drag({{10, 20}, {14, 22}, {20, 25}});
+     },
+     "Move Layer"},
+    {"ResizeLayerByItsGrip", 1,
+     [](HistoryTest& t) {
+       t.form().SelectLayers1->trigger();
+       t.Drag({{47, 31}, {40, 28}, {30, 20}});
+     },
+     "Resize Layer"},
+    {"RotateLayerByMouse", 1,
+     [](HistoryTest& t) {
+       t.form().SelectRotate1->trigger();
+       t.Drag({{40, 16}, {36, 8}, {24, 2}});
+     },
+     "Rotate Layer"},
+};
+
 void ExpectSame(const WholeDocument& actual, const WholeDocument& expected) {
   ASSERT_EQ(actual.layers.size(), expected.layers.size());
   for (std::size_t i = 0; i < actual.layers.size(); ++i) {
@@ -205,7 +227,7 @@ TEST_P(HistoryTest, UndoGivesTheWholeDocumentBackAndRedoTheCommandsResult) {
   form().SelectLayerRow(command.row);
   const WholeDocument before = Capture();
   const int entries = view().Proc().UndoCount();
-  command.run(form(), dialogs(), home());
+  command.run(*this);
   ASSERT_EQ(view().Proc().UndoCount(), entries + 1);
   EXPECT_EQ(view().Proc().UndoCaptions(0), command.caption);
   ExpectSaveButtonsFollowTheChangeState();
