@@ -123,6 +123,7 @@ void TForm1::HideLayer1Click() {
   Layer& hidden = v->Layers()[layer];
   hidden.Visible = !hidden.Visible;
   v->SetLayersCurrent(layer);
+  RefreshSaveButtons();
   v->Update();
   // The caption follows the button, whose state a selected row sets from its layer.
   HideLayer1->setText(HideLayer1->Down() ? "Show Layer" : "Hide Layer");
@@ -149,6 +150,7 @@ void TForm1::SyncLayers1Click() {
     }
     RefreshLayerRowSizes();
   }
+  RefreshSaveButtons();
   v->Update();
 }
 
@@ -165,6 +167,7 @@ void TForm1::Sync1Click() {
     layer.Height = layer.Image.Height();
   }
   RefreshLayerRowSizes();
+  RefreshSaveButtons();
   v->Update();
 }
 

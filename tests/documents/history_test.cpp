@@ -102,6 +102,8 @@ class HistoryTest : public FormTest, public ::testing::WithParamInterface<Comman
     form().RecordUndo("Draw ");
     layers[1].Image.SetPixel(20, 20, qRgba(10, 10, 10, 255));
     form().SelectLayerRow(1);
+    // Taken as saved, so that the Save buttons have a change to show and an Undo to take away.
+    form().ADocument.MarkSaved();
     form().RefreshAfterChange();
     form().UpdateUndoButton();  // the hint as after any refresh: "Undo " + the newest caption
   }

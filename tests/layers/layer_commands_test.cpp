@@ -265,9 +265,15 @@ TEST_F(LayersTest, AStrokeBeforeAMergeOrADeleteIsUndoneInItsOwnLayer) {
 
 TEST_F(LayersTest, HideTogglesTheSelectedLayerAndTheCaptionFollowsTheButton) {
   ClickRow(0);
+  ASSERT_FALSE(form().HasUnsavedChanges());
+  const int entries = proc().UndoCount();
   form().HideLayer1->click();
   EXPECT_FALSE(layers()[0].Visible);
   EXPECT_EQ(layers().LayersCurrent(), 0);
+  // No step, but a change the Save buttons show, as the unsaved-changes question does.
+  EXPECT_EQ(proc().UndoCount(), entries);
+  EXPECT_TRUE(form().HasUnsavedChanges());
+  EXPECT_TRUE(form().Save1->isEnabled());
   EXPECT_TRUE(form().HideLayer1->Down());
   EXPECT_EQ(form().HideLayer1->text(), "Show Layer");
   // Selecting a visible layer puts the button up, but only a click sets the caption.
