@@ -7,6 +7,7 @@
 
 #include "app/uMain.h"
 #include "documents/command_context.h"
+#include "platform/controls/speed_button.h"
 #include "platform/imageview/image_view.h"
 
 CommandContext TForm1::Commands() {
@@ -42,6 +43,8 @@ void TForm1::SyncLayerList() {
   }
   SelectLayerRow(current);
   ImageEnView1->SetLayersCurrent(current);
+  // A restored layer may be hidden or shown: the button says which, as a selected row does.
+  HideLayer1->SetDown(!ImageEnView1->Layers().Current().Visible);
 }
 
 void TForm1::RefreshSaveButtons() {

@@ -22,19 +22,6 @@ void Click(X11Session& x, const QPoint& at) {
   x.Xdotool({"click", "1"});
 }
 
-void Stroke(X11Session& x) {
-  const QString w = x.WindowId();
-  x.Xdotool({"mousemove", "--window", w, QString::number(kStrokeFrom.x()),
-             QString::number(kStrokeFrom.y())});
-  x.Xdotool({"mousedown", "1"});
-  constexpr int kSteps = 20;
-  for (int i = 1; i <= kSteps; ++i) {
-    const QPoint p = kStrokeFrom + (kStrokeTo - kStrokeFrom) * i / kSteps;
-    x.Xdotool({"mousemove", "--window", w, QString::number(p.x()), QString::number(p.y())});
-  }
-  x.Xdotool({"mouseup", "1"});
-}
-
 // Waits until the area of the window shows what it showed in `shown` (same or not).
 bool WaitUntilArea(X11Session& x, const QRect& area, const QImage& shown, bool same) {
   return X11Session::WaitFor([&] { return (x.Grab().copy(area) == shown.copy(area)) == same; },
@@ -50,7 +37,7 @@ TEST(HistoryEndToEnd, AfterHideMergeAndCtrlZTheStrokeIsInItsOwnLayer) {
   ASSERT_TRUE(ChooseDrawFromPopup(x, 600, 600));
   const QImage blank = x.Grab();
   ASSERT_FALSE(blank.isNull());
-  Stroke(x);
+  DragInWindow(x, kStrokeFrom, kStrokeTo, 20);
   x.Xdotool({"mousemove", "--window", x.WindowId(), "600", "600"});
   ASSERT_TRUE(WaitUntilArea(x, kAroundStroke, blank, false)) << "the stroke did not show";
   const QImage stroked = x.Grab();
