@@ -381,6 +381,12 @@ class TForm1 : public QMainWindow {
   QCheckBox* TextBold1 = nullptr;
   QCheckBox* TextItalic1 = nullptr;
 
+  QGroupBox* PaletteGroup1 = nullptr;  // "Palette"
+  PaletteStrip* Palette1 = nullptr;
+  // The palette's user slots in the settings file.
+  void LoadPalette(const IniFile& ini);
+  void SavePalette(IniFile& ini) const;
+
   void BuildSettingsPanel(QWidget* page);
   // The key filter shared by the nine number edits: Enter (13) becomes 0, which swallows it.
   void PenAlpha1KeyPress(QChar& key);

@@ -17,6 +17,8 @@
 #include "platform/controls/radio_group.h"
 #include "platform/controls/swatch.h"
 #include "platform/controls/up_down.h"
+#include "platform/system/ini_file.h"
+#include "settings_panel/palette_strip.h"
 
 namespace {
 constexpr int kGroupLeft = 3;
@@ -28,6 +30,11 @@ constexpr int kRowB = 58;   // alpha row
 constexpr int kRowC = 90;   // radius and size row
 constexpr int kRowD = 124;  // the brush's pressure row
 constexpr int kEditWidth = 40;
+// The user slots of the palette strip in the settings file: "User1" .. "User12", RGB values.
+const QString kPaletteSection = QStringLiteral("Palette");
+QString PaletteKey(std::size_t slot) {
+  return "User" + QString::number(slot + 1);
+}
 constexpr int kEditHeight = 22;
 
 // Runs the key filter on every key typed into an edit and drops the keys it turns into 0.
@@ -255,6 +262,21 @@ void BuildTextGroup(TForm1& f, QWidget* page) {
   f.TextItalic1 = NewCheckBox(g, "Italic", "Italic text", 90, 56, 70, false);
 }
 
+// Its clicks set the colours as choosing them in the colour boxes does.
+void BuildPaletteGroup(TForm1& f, QWidget* page) {
+  f.PaletteGroup1 = NewGroup(page, "Palette", Below(f.TextGroup1), 48);
+  f.Palette1 = new PaletteStrip([&f] { return f.PenColor1->Selected(); }, f.PaletteGroup1);
+  f.Palette1->move(8, 22);
+  QObject::connect(f.Palette1, &PaletteStrip::PenColorChosen, &f, Guarded([&f](TColor color) {
+                     f.PenColor1->SetSelected(color);
+                     f.PenColor1Change();
+                   }));
+  QObject::connect(f.Palette1, &PaletteStrip::BrushColorChosen, &f, Guarded([&f](TColor color) {
+                     f.BrushColor1->SetSelected(color);
+                     f.BrushColor1Change();
+                   }));
+}
+
 template <class Sender, class Signal>
 void On(TForm1& f, Sender* sender, Signal signal, void (TForm1::*handler)()) {
   QObject::connect(sender, signal, &f, Guarded([&f, handler] { (f.*handler)(); }));
@@ -300,7 +322,23 @@ void TForm1::BuildSettingsPanel(QWidget* page) {
   BuildFillGroup(*this, page);
   BuildOptionsGroup(*this, page);
   BuildTextGroup(*this, page);
+  BuildPaletteGroup(*this, page);
   ConnectEdits(*this);
   ConnectOthers(*this);
-  page->setMinimumHeight(TextGroup1->geometry().bottom() + 1 + 8);
+  page->setMinimumHeight(PaletteGroup1->geometry().bottom() + 1 + 8);
+}
+
+void TForm1::LoadPalette(const IniFile& ini) {
+  PaletteStrip::UserColors colors = Palette1->Users();
+  for (std::size_t i = 0; i < colors.size(); ++i) {
+    const int stored = ini.ReadInteger(kPaletteSection, PaletteKey(i), -1);
+    if (stored >= 0 && stored <= 0xFFFFFF) colors[i] = static_cast<TColor>(stored);
+  }
+  Palette1->SetUsers(colors);
+}
+
+void TForm1::SavePalette(IniFile& ini) const {
+  const PaletteStrip::UserColors colors = Palette1->Users();
+  for (std::size_t i = 0; i < colors.size(); ++i)
+    ini.WriteInteger(kPaletteSection, PaletteKey(i), static_cast<int>(ColorToRGB(colors[i])));
 }

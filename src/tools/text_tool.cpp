@@ -22,6 +22,9 @@ QFont FontOf(const TextStyle& style, double scale) {
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(style.pixelSize * scale))));
   font.setBold(style.bold);
   font.setItalic(style.italic);
+  // Unhinted outlines: the same text then draws the same whatever the font engine drew before,
+  // and scales evenly with the zoom.
+  font.setHintingPreference(QFont::PreferNoHinting);
   return font;
 }
 
@@ -141,6 +144,10 @@ TextTool::TextTool(CommandContext context, std::function<TextStyle()> style)
 
 TextTool::~TextTool() {
   delete box_;
+}
+
+bool TextTool::IsOpen() const {
+  return box_ != nullptr;
 }
 
 QPlainTextEdit* TextTool::Editor() const {

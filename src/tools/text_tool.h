@@ -8,6 +8,7 @@
 // box's place and drawn into the layer's bitmap through the layer's placement, so that on a
 // scaled or turned layer it lands where the box is shown.
 #include <QPointF>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <cstdint>
@@ -46,7 +47,7 @@ class TextTool {
   void Press(const QPoint& client);
   void Commit();
   void Cancel();
-  bool IsOpen() const { return box_ != nullptr; }
+  bool IsOpen() const;
   // The box's editor while it is open (null otherwise), and its frame.
   QPlainTextEdit* Editor() const;
   QWidget* Box() const;
@@ -66,8 +67,8 @@ class TextTool {
 
   CommandContext context_;
   std::function<TextStyle()> style_;
-  TextBox* box_ = nullptr;  // owned by the view's viewport while open
-  QPointF at_;              // the box's top left in document pixels
+  QPointer<TextBox> box_;  // owned by the view's viewport, which may go first
+  QPointF at_;             // the box's top left in document pixels
   std::uint64_t layerId_ = 0;
   Bitmap base_;  // the layer's bitmap at the open (copy-on-write, so cheap)
   QRect drawn_;  // where the text was drawn last, in the layer's bitmap
