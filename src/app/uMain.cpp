@@ -467,6 +467,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
   // Stays open unless the question lets the close go on, also when saving raises an error.
   event->ignore();
   RunGuarded([&] {
+    CommitText();
     if (QuerySaveChanges()) event->accept();
   });
 }

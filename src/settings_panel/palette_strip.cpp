@@ -1,6 +1,8 @@
 #include "settings_panel/palette_strip.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QStyleHints>
 
 #include "platform/controls/swatch.h"
 
@@ -18,11 +20,11 @@ class PaletteCell : public Swatch {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override {
-    strip_.clicked(index_, event->button());
+    strip_.clicked(index_, event->button(), event->timestamp());
     event->accept();
   }
   void mouseDoubleClickEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton) strip_.doubleClicked(index_);
+    if (event->button() == Qt::LeftButton) strip_.doubleClicked(index_, event->timestamp());
     event->accept();
   }
 
@@ -61,17 +63,28 @@ void PaletteStrip::SetUsers(const UserColors& colors) {
     Cell(kStandard + i)->SetBrushColor(colors[static_cast<std::size_t>(i)]);
 }
 
-void PaletteStrip::clicked(int index, Qt::MouseButton button) {
+void PaletteStrip::clicked(int index, Qt::MouseButton button, std::uint64_t timestamp) {
   const TColor color = Cell(index)->BrushColor();
-  // The first click of a double click gives the slot's colour to the pen; the double click
-  // stores and gives back the pen colour from before it.
-  if (button == Qt::LeftButton) pen_before_click_ = pen_color_();
+  // The clicks of a double click give the slot's colour to the pen; the double click then
+  // stores and gives back the pen colour from before its first click.
+  const bool secondOfPair = followsPress(index, timestamp);
+  last_press_index_ = index;
+  last_press_time_ = timestamp;
+  if (button == Qt::LeftButton && !secondOfPair) pen_before_click_ = pen_color_();
   if (button == Qt::LeftButton) emit PenColorChosen(color);
   if (button == Qt::RightButton) emit BrushColorChosen(color);
 }
 
-void PaletteStrip::doubleClicked(int index) {
+bool PaletteStrip::followsPress(int index, std::uint64_t timestamp) const {
+  const auto interval =
+      static_cast<std::uint64_t>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+  return index == last_press_index_ && timestamp - last_press_time_ <= interval;
+}
+
+void PaletteStrip::doubleClicked(int index, std::uint64_t timestamp) {
   if (index < kStandard) return;
-  Cell(index)->SetBrushColor(pen_before_click_);
-  emit PenColorChosen(pen_before_click_);
+  // A double click that came without its clicks has not changed the pen.
+  const TColor pen = followsPress(index, timestamp) ? pen_before_click_ : pen_color_();
+  Cell(index)->SetBrushColor(pen);
+  emit PenColorChosen(pen);
 }

@@ -4,6 +4,7 @@
 // stores the pen colour there.
 #include <QWidget>
 #include <array>
+#include <cstdint>
 #include <functional>
 
 #include "platform/imaging/color.h"
@@ -32,10 +33,15 @@ class PaletteStrip : public QWidget {
 
  private:
   friend class PaletteCell;
-  void clicked(int index, Qt::MouseButton button);
-  void doubleClicked(int index);
+  // timestamp: the press's, in milliseconds, to tell the second press of a double click.
+  void clicked(int index, Qt::MouseButton button, std::uint64_t timestamp);
+  void doubleClicked(int index, std::uint64_t timestamp);
+  // Whether a press on the cell came within a double click's time before timestamp.
+  bool followsPress(int index, std::uint64_t timestamp) const;
 
   std::function<TColor()> pen_color_;
   TColor pen_before_click_ = clBlack;
+  int last_press_index_ = -1;
+  std::uint64_t last_press_time_ = 0;
   std::array<Swatch*, kStandard + kUser> cells_{};
 };

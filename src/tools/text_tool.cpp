@@ -22,8 +22,7 @@ QFont FontOf(const TextStyle& style, double scale) {
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(style.pixelSize * scale))));
   font.setBold(style.bold);
   font.setItalic(style.italic);
-  // Unhinted outlines: the same text then draws the same whatever the font engine drew before,
-  // and scales evenly with the zoom.
+  // Unhinted outlines scale evenly with the zoom, so the box's caret keeps to the letters.
   font.setHintingPreference(QFont::PreferNoHinting);
   return font;
 }
@@ -180,10 +179,25 @@ void TextTool::open(const QPoint& client) {
   box_->Editor()->setFocus();
 }
 
+Layer* TextTool::ownLayer() {
+  LayerStack& layers = context_.view.Layers();
+  for (int i = 0; i < layers.LayersCount(); ++i) {
+    if (layers[i].Id == layerId_) return &layers[i];
+  }
+  return nullptr;
+}
+
 Layer* TextTool::layer() {
-  if (context_.view.Layers().IsEmpty()) return nullptr;
-  Layer& current = context_.view.Layers().Current();
-  return current.Id == layerId_ ? &current : nullptr;
+  Layer* own = ownLayer();
+  return own && own == &context_.view.Layers().Current() ? own : nullptr;
+}
+
+Layer* TextTool::takeBackText() {
+  Layer* own = ownLayer();
+  if (own) own->Image.RestoreFrom(base_, drawn_);
+  base_ = {};
+  drawn_ = {};
+  return own;
 }
 
 void TextTool::close() {
@@ -195,8 +209,7 @@ void TextTool::close() {
 void TextTool::Cancel() {
   if (!IsOpen()) return;
   close();
-  if (Layer* l = layer()) l->Image.RestoreFrom(base_, drawn_);
-  base_ = {};
+  takeBackText();
   context_.refresh();
 }
 
@@ -204,13 +217,16 @@ void TextTool::Commit() {
   if (!IsOpen()) return;
   const QString text = box_->Editor()->toPlainText();
   close();
-  Layer* l = layer();
-  if (!l) return;
-  l->Image.RestoreFrom(base_, drawn_);
-  base_ = {};
-  if (!text.isEmpty()) {
+  // Only the current layer can be recorded: text on a layer that is no longer current goes.
+  const bool current = layer() != nullptr;
+  const QRect drawn = drawn_;
+  Layer* l = ownLayer();
+  // The layer as shown, so that what is kept is exactly what was seen (copy-on-write: cheap).
+  const Bitmap shown = l ? l->Image : Bitmap();
+  takeBackText();
+  if (l && current && !text.isEmpty()) {
     context_.recordLayerStep("Text " + QString::number(context_.document.Proc().UndoCount() + 1));
-    draw(*l, text);
+    l->Image.RestoreFrom(shown, drawn);
     context_.document.Modified = true;
   }
   context_.refresh();

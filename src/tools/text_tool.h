@@ -64,6 +64,10 @@ class TextTool {
   QRect draw(Layer& target, const QString& text) const;
   // The layer the box was opened on, while it is still the current one; else null.
   Layer* layer();
+  // The layer the box was opened on, wherever it is now in the stack; null when it is gone.
+  Layer* ownLayer();
+  // Puts the layer's pixels back as they were at the open; returns the layer.
+  Layer* takeBackText();
 
   CommandContext context_;
   std::function<TextStyle()> style_;
