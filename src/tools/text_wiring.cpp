@@ -3,36 +3,24 @@
 #include <QCheckBox>
 #include <QFontComboBox>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSlider>
 
 #include "app/uMain.h"
 #include "platform/controls/color_box.h"
 #include "platform/controls/errors.h"
 #include "platform/imageview/image_view.h"
+#include "settings_panel/palette_strip.h"
 #include "tools/text_tool.h"
 
 void TForm1::ConnectTextTool() {
-  CommandContext context{
-      ADocument, *ImageEnView1,
-      [this](const QString& caption) { RecordUndo(caption, UndoCaption::Numbered); },
-      [this](const QString& caption) {
-        ImageEnView1->Proc().SaveUndo(caption);
-        Undo1->setToolTip(caption);
-      },
-      [this] {
-        ImageEnView1->Update();
-        Save1->setEnabled(ADocument.Modified);
-        SaveAs1->setEnabled(ADocument.Modified);
-        SetUndoEnabled(ImageEnView1->Proc().CanUndo());
-      }};
-  ATextTool = std::make_unique<TextTool>(std::move(context), [this] { return CurrentTextStyle(); });
+  ATextTool = std::make_unique<TextTool>(Commands(), [this] { return CurrentTextStyle(); });
   const auto refresh = Guarded([this] { ATextTool->Refresh(); });
   connect(TextFont1, &QFontComboBox::currentFontChanged, this, refresh);
   connect(TextSize1, &QLineEdit::textChanged, this, refresh);
   for (QCheckBox* box : {TextBold1, TextItalic1, AntiAlias1})
     connect(box, &QCheckBox::toggled, this, refresh);
   connect(PenColor1, &ColorBox::Change, this, refresh);
+  connect(Palette1, &PaletteStrip::PenColorChosen, this, refresh);
   connect(TrackBarPenAlpha1, &QSlider::valueChanged, this, refresh);
   connect(ImageEnView1, &ImageView::ViewChange, this, refresh);
 }

@@ -8,6 +8,7 @@
 #include <QTabletEvent>
 #include <QTest>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 #include "platform/controls/color_box.h"
@@ -101,7 +102,7 @@ TEST_F(StrokeTest, EachSegmentIsLaidAtTheNextEventAndTheReleaseLaysTheLast) {
 class TabletTest : public StrokeTest {
  protected:
   void Tablet(QEvent::Type type, QPoint pos, double pressure, bool eraser = false) {
-    QPointingDevice& device = eraser ? eraser_ : pen_;
+    QPointingDevice& device = eraser ? *eraser_ : *pen_;
     const bool release = type == QEvent::TabletRelease;
     const Qt::MouseButton button = type == QEvent::TabletMove ? Qt::NoButton : Qt::LeftButton;
     QWidget* target = view().viewport();
@@ -121,20 +122,14 @@ class TabletTest : public StrokeTest {
   }
 
  private:
-  QPointingDevice pen_{"pen",
-                       1001,
-                       QInputDevice::DeviceType::Stylus,
-                       QPointingDevice::PointerType::Pen,
-                       QInputDevice::Capability::Position | QInputDevice::Capability::Pressure,
-                       1,
-                       3};
-  QPointingDevice eraser_{"eraser",
-                          1002,
-                          QInputDevice::DeviceType::Stylus,
-                          QPointingDevice::PointerType::Eraser,
-                          QInputDevice::Capability::Position | QInputDevice::Capability::Pressure,
-                          1,
-                          3};
+  static QPointingDevice* Stylus(const char* name, qint64 id, QPointingDevice::PointerType end) {
+    return new QPointingDevice(
+        name, id, QInputDevice::DeviceType::Stylus, end,
+        QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
+  }
+  std::unique_ptr<QPointingDevice> pen_{Stylus("pen", 1001, QPointingDevice::PointerType::Pen)};
+  std::unique_ptr<QPointingDevice> eraser_{
+      Stylus("eraser", 1002, QPointingDevice::PointerType::Eraser)};
 };
 
 struct PressureCase {
