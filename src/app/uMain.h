@@ -57,6 +57,8 @@ class TextTool;
 struct TextStyle;
 class QFontComboBox;
 class PaletteStrip;
+class ClipboardCommands;
+class SelectionCommands;
 struct LoadResult;
 struct Tool;
 struct InteractionMode;
@@ -585,6 +587,25 @@ class TForm1 : public QMainWindow {
   void Rotate1Click();
   // Gives the twin item the chosen item's mark, then applies the mode's settings.
   void ChooseInteractionMode(const InteractionMode& mode, QAction* chosen, QAction* twin);
+
+  // ---- Edit menu after Undo and Redo (edit/) -------------------------------------------------
+  // The clipboard and selection commands; CropToSelection1 also serves other menus.
+  QAction* Cut1 = nullptr;
+  QAction* Copy1 = nullptr;
+  QAction* CopyMerged1 = nullptr;
+  QAction* Paste1 = nullptr;
+  QAction* PasteAsNewImage1 = nullptr;
+  QAction* SelectAll1 = nullptr;
+  QAction* Deselect1 = nullptr;
+  QAction* Delete1 = nullptr;
+  QAction* CropToSelection1 = nullptr;
+  std::unique_ptr<ClipboardCommands> AClipboardCommands;
+  std::unique_ptr<SelectionCommands> ASelectionCommands;
+  // Adds the items to the Edit menu and makes the commands they run.
+  void BuildEditMenu();
+  // Paste and Paste as New Image enabled when the clipboard holds something Paste takes,
+  // Delete and Crop to Selection when something is selected.
+  void UpdateEditItems();
 
   // ---- Image operations (image_ops/) --------------------------------------------------------
   QAction* ConvertTo32Bit1 = nullptr;  // the items of PopupMenuColors1
