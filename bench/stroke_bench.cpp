@@ -1,11 +1,13 @@
 // Laying a stroke's dabs per motion event: along the curve through the points against along
 // straight segments between them (the rule strokes had before they followed curves), both
 // measured in one run on the same events and the same brush.
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <vector>
 
-#include "large_vs_small.h"
+#include <benchmark/benchmark.h>
 #include "platform/imaging/bitmap.h"
 #include "tools/brush_dab.h"
 #include "tools/smooth_stroke.h"
@@ -20,41 +22,44 @@ BrushDab Brush() {
   return dab;
 }
 
-// Straight from the last point to this one, a quarter of the size apart.
-double SecondsPerStraightEvent(const std::vector<QPoint>& events) {
-  Bitmap bitmap(1024, 1024, 0x00000000);
-  const BrushDab dab = Brush();
-  const double spacing = DabSpacing(dab, 1.0);
-  return SecondsPerCall(static_cast<int>(events.size()) - 1, [&](int i) {
-    const QPoint from = events[static_cast<std::size_t>(i)];
-    const QPoint to = events[static_cast<std::size_t>(i) + 1];
-    const QPoint step = to - from;
-    const int count = static_cast<int>(std::ceil(std::hypot(step.x(), step.y()) / spacing));
-    std::vector<StrokeDab> dabs;
-    for (const QPoint p : PointsAlong(from, to, count)) dabs.push_back({p, 1.0});
-    PaintBrushDabs(bitmap, dabs, dab);
-  });
+// The dabs of the straight segment from the last point to this one, a quarter of the size
+// apart.
+std::vector<StrokeDab> StraightDabs(QPoint from, QPoint to, double spacing) {
+  const QPoint step = to - from;
+  const int count = static_cast<int>(std::ceil(std::hypot(step.x(), step.y()) / spacing));
+  std::vector<StrokeDab> dabs;
+  for (const QPoint p : PointsAlong(from, to, count)) dabs.push_back({p, 1.0});
+  return dabs;
 }
 
-double SecondsPerCurveEvent(const std::vector<QPoint>& events) {
-  Bitmap bitmap(1024, 1024, 0x00000000);
-  const BrushDab dab = Brush();
-  SmoothStroke stroke;
-  stroke.Start({events.front(), 1.0}, [&](double pressure) { return DabSpacing(dab, pressure); });
-  return SecondsPerCall(static_cast<int>(events.size()) - 1, [&](int i) {
-    PaintBrushDabs(bitmap, stroke.Add({events[static_cast<std::size_t>(i) + 1], 1.0}), dab);
-  });
+double Seconds(const std::function<void()>& step) {
+  const auto start = std::chrono::steady_clock::now();
+  step();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Event by event, the two ways in turn, each on a bitmap of its own, so that the machine's
+// noise falls on both alike.
 void Report(benchmark::State& state, const std::vector<QPoint>& events) {
   double straight = 0;
   double curve = 0;
   for (auto _ : state) {
-    straight = SecondsPerStraightEvent(events);
-    curve = SecondsPerCurveEvent(events);
+    Bitmap straightBitmap(1024, 1024, 0x00000000);
+    Bitmap curveBitmap(1024, 1024, 0x00000000);
+    const BrushDab dab = Brush();
+    const double spacing = DabSpacing(dab, 1.0);
+    SmoothStroke stroke;
+    stroke.Start({events.front(), 1.0}, [&](double pressure) { return DabSpacing(dab, pressure); });
+    for (std::size_t i = 1; i < events.size(); ++i) {
+      straight += Seconds([&] {
+        PaintBrushDabs(straightBitmap, StraightDabs(events[i - 1], events[i], spacing), dab);
+      });
+      curve += Seconds([&] { PaintBrushDabs(curveBitmap, stroke.Add({events[i], 1.0}), dab); });
+    }
   }
-  state.counters["us_straight"] = straight * 1e6;
-  state.counters["us_curve"] = curve * 1e6;
+  const auto moves = static_cast<double>(events.size() - 1);
+  state.counters["us_straight"] = straight / moves * 1e6;
+  state.counters["us_curve"] = curve / moves * 1e6;
   state.counters["ratio"] = curve / straight;
 }
 
