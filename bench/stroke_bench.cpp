@@ -1,13 +1,14 @@
 // Laying a stroke's dabs per motion event: along the curve through the points against along
 // straight segments between them (the rule strokes had before they followed curves), both
 // measured in one run on the same events and the same brush.
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <cmath>
 #include <functional>
 #include <numbers>
 #include <vector>
 
-#include <benchmark/benchmark.h>
 #include "platform/imaging/bitmap.h"
 #include "tools/brush_dab.h"
 #include "tools/smooth_stroke.h"

@@ -204,5 +204,12 @@ TEST_F(TabletTest, TheStylusEraserEndErasesWhateverToolIsChosen) {
   // The pen end draws again.
   Touch({100, 50}, 1.0);
   EXPECT_EQ(drawing().Alpha(100, 50), 255);
+  // With no tool chosen the eraser end still erases.
+  QTest::mouseClick(form().Draw1, Qt::LeftButton);
+  ASSERT_EQ(form().ChosenTool(), nullptr);
+  Tablet(QEvent::TabletPress, ScreenOf(140, 50), 1.0, true);
+  Tablet(QEvent::TabletMove, ScreenOf(146, 60), 1.0, true);
+  Tablet(QEvent::TabletRelease, ScreenOf(146, 60), 1.0, true);
+  EXPECT_EQ(drawing().Alpha(140, 50), 0);
 }
 }  // namespace
