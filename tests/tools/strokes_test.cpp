@@ -170,6 +170,42 @@ TEST_F(TabletTest, PressureScalesTheDabsSizeAndOpacityAsChosen) {
   EXPECT_EQ(drawing().Alpha(40, 150), 200);
 }
 
+struct MaskCase {
+  const char* use;
+  int size;
+  int alpha;
+  double pressure;
+  int mouseSize;   // the mouse dab with the same pixels
+  int mouseAlpha;  // and the same alpha
+};
+
+// A stylus dab has exactly the pixels and alpha of a mouse dab of the scaled size and alpha.
+TEST_F(TabletTest, AStylusDabIsTheMouseDabOfTheScaledSizeAndAlpha) {
+  const MaskCase cases[] = {
+      {"Size", 8, 255, 0.5, 4, 255},    {"Size", 20, 255, 0.0, 2, 255},
+      {"Opacity", 6, 200, 0.5, 6, 110}, {"Size and Opacity", 10, 100, 0.25, 3, 33},
+      {"Off", 7, 150, 0.0, 7, 150},
+  };
+  const QRect box(0, 0, 26, 26);
+  for (const MaskCase& c : cases) {
+    SCOPED_TRACE(c.use);
+    form().BrushPressure1->setCurrentText(c.use);
+    drawing().Fill(0x00FFFFFF);
+    SetBrushSize(c.size);
+    form().TrackBarBrushAlpha1->setValue(c.alpha);
+    Touch({13, 13}, c.pressure);
+    const QImage stylus = drawing().ReadAlphaRegion(box);
+    drawing().Fill(0x00FFFFFF);
+    SetBrushSize(c.mouseSize);
+    form().TrackBarBrushAlpha1->setValue(c.mouseAlpha);
+    Press(ScreenOf(13, 13));
+    Release(ScreenOf(13, 13));
+    const QImage mouse = drawing().ReadAlphaRegion(box);
+    EXPECT_EQ(stylus, mouse);
+    EXPECT_GT(stylus.pixelColor(13, 13).red(), 0);
+  }
+}
+
 TEST_F(TabletTest, TheDabsAlongAStrokeFollowThePressureSteps) {
   SetBrushSize(20);
   const QPoint from(40, 100);
