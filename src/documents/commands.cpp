@@ -8,6 +8,7 @@
 #include "app/uMain.h"
 #include "documents/command_context.h"
 #include "layers/layer_edits_panel.h"
+#include "platform/controls/speed_button.h"
 #include "platform/imageview/image_view.h"
 
 CommandContext TForm1::Commands() {
@@ -31,6 +32,8 @@ void TForm1::RecordLayerStep(const QString& caption) {
 }
 
 void TForm1::SyncLayerList() {
+  // Read first: taking away the selected row selects another, which makes its layer current.
+  const int current = ImageEnView1->LayersCurrent();
   const int count = ImageEnView1->LayersCount();
   while (ListView1->topLevelItemCount() > count)
     delete ListView1->takeTopLevelItem(ListView1->topLevelItemCount() - 1);
@@ -39,7 +42,10 @@ void TForm1::SyncLayerList() {
     const QTreeWidgetItem* item = ListView1->topLevelItem(row);
     WriteLayerRow(row, item ? item->text(0).toInt() : row);
   }
-  SelectLayerRow(ImageEnView1->LayersCurrent());
+  SelectLayerRow(current);
+  ImageEnView1->SetLayersCurrent(current);
+  // A restored layer may be hidden or shown: the button says which, as a selected row does.
+  HideLayer1->SetDown(!ImageEnView1->Layers().Current().Visible);
 }
 
 void TForm1::RefreshSaveButtons() {

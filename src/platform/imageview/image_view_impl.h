@@ -63,4 +63,5 @@ struct ImageView::Impl {
   QRect selectionAtPress;      // the selection as the press found it
   unsigned selectionPart = 0;  // the SelectionEdge values the press took
   bool gripCursor = false;     // the cursor shows how a press there resizes or moves
+  bool editRecorded = false;   // the drag or gesture under way has recorded its undo step
 };

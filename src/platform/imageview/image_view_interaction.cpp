@@ -5,6 +5,7 @@
 #include <QPanGesture>
 #include <QPinchGesture>
 #include <QScrollBar>
+#include <QTabletEvent>
 #include <QWheelEvent>
 #include <cmath>
 #include <numbers>
@@ -16,6 +17,7 @@
 namespace {
 constexpr double kWheelZoomStep = 1.25;  // per notch
 constexpr int kGripReach = 2;            // pixels around a grip that still grab it
+constexpr int kKeptInside = 8;           // screen pixels of a dragged layer kept in the image
 constexpr int kEdgeReach = 4;            // pixels either side of a selection edge that take it
 
 QPoint FloorPoint(const QPointF& p) {
@@ -60,30 +62,66 @@ unsigned NearerEdge(int at, int low, int high, unsigned lowEdge, unsigned highEd
 }  // namespace
 
 void ImageView::mousePressEvent(QMouseEvent* event) {
-  const QPoint pos = event->position().toPoint();
-  if (event->button() == Qt::LeftButton) {
-    capture_ = true;
-    beginInteraction(pos);
-  }
-  emit MouseDown(event->button(), event->modifiers(), pos.x(), pos.y());
+  pointer_ = {};
+  pointerPressed(event->button(), event->modifiers(), event->position().toPoint());
 }
 
 void ImageView::mouseMoveEvent(QMouseEvent* event) {
+  pointer_ = {};
+  pointerMoved(event->buttons(), event->modifiers(), event->position().toPoint());
+}
+
+void ImageView::mouseReleaseEvent(QMouseEvent* event) {
+  pointer_ = {};
+  pointerReleased(event->button(), event->modifiers(), event->position().toPoint());
+}
+
+// The stylus acts as the mouse does, with its pressure and its end known meanwhile. Taken
+// here, so that Qt does not raise the mouse events again from it.
+void ImageView::tabletEvent(QTabletEvent* event) {
+  pointer_ = {event->pressure(), event->pointerType() == QPointingDevice::PointerType::Eraser};
   const QPoint pos = event->position().toPoint();
+  switch (event->type()) {
+    case QEvent::TabletPress:
+      pointerPressed(event->button(), event->modifiers(), pos);
+      break;
+    case QEvent::TabletMove:
+      pointerMoved(event->buttons(), event->modifiers(), pos);
+      break;
+    case QEvent::TabletRelease:
+      pointerReleased(event->button(), event->modifiers(), pos);
+      break;
+    default:
+      return;
+  }
+  event->accept();
+}
+
+void ImageView::pointerPressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                               const QPoint& pos) {
+  if (button == Qt::LeftButton) {
+    capture_ = true;
+    beginInteraction(pos);
+  }
+  emit MouseDown(button, modifiers, pos.x(), pos.y());
+}
+
+void ImageView::pointerMoved(Qt::MouseButtons held, Qt::KeyboardModifiers modifiers,
+                             const QPoint& pos) {
   // A release that went elsewhere (to an error box or a menu opened during the drag) must not
   // leave the view drawing on plain moves.
-  if (capture_ && !(event->buttons() & Qt::LeftButton)) releaseCapture();
+  if (capture_ && !(held & Qt::LeftButton)) releaseCapture();
   if (capture_)
     continueInteraction(pos);
   else
     showHoverCursor(pos);
-  emit MouseMove(event->modifiers(), pos.x(), pos.y());
+  emit MouseMove(modifiers, pos.x(), pos.y());
 }
 
-void ImageView::mouseReleaseEvent(QMouseEvent* event) {
-  const QPoint pos = event->position().toPoint();
-  if (event->button() == Qt::LeftButton) releaseCapture();
-  emit MouseUp(event->button(), event->modifiers(), pos.x(), pos.y());
+void ImageView::pointerReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                                const QPoint& pos) {
+  if (button == Qt::LeftButton) releaseCapture();
+  emit MouseUp(button, modifiers, pos.x(), pos.y());
 }
 
 void ImageView::releaseCapture() {
@@ -121,9 +159,17 @@ void ImageView::scrollBy(const QPointF& delta) {
                                 static_cast<int>(std::lround(delta.y())));
 }
 
+void ImageView::recordLayerEdit(const QString& caption) {
+  if (impl_->editRecorded) return;
+  impl_->editRecorded = true;
+  document_.Proc().SaveDocumentUndo(caption);
+  emit LayerEditRecorded(caption);
+}
+
 void ImageView::turnCurrentLayer(double degrees) {
   Layer& layer = layers_.Current();
   if (layer.Locked || !layer.Visible || degrees == 0) return;
+  recordLayerEdit("Rotate Layer");
   layer.Rotate = NormalizedDegrees(layer.Rotate + degrees);
   document_.Modified = true;
   Update();
@@ -133,6 +179,7 @@ void ImageView::turnCurrentLayer(double degrees) {
 
 void ImageView::beginInteraction(const QPoint& client) {
   impl_->drag = Impl::Drag::None;
+  impl_->editRecorded = false;
   impl_->dragStart = client;
   impl_->pressDocument = documentPoint(client);
   if (PointerClaimed && PointerClaimed()) return;
@@ -222,7 +269,9 @@ void ImageView::continueInteraction(const QPoint& client) {
       LayerPlace place = impl_->placeStart;
       place.PosX += static_cast<int>(std::lround(moved.x() / z));
       place.PosY += static_cast<int>(std::lround(moved.y() / z));
-      changeCurrentLayer(place);
+      changeCurrentLayer(
+          KeptInside(layers_.Current(), place, QRectF(QPoint(), documentSize()), kKeptInside / z),
+          "Move Layer");
       return;
     }
     case Impl::Drag::ResizeLayer: {
@@ -236,7 +285,8 @@ void ImageView::continueInteraction(const QPoint& client) {
       start.Rotate = layers_.Current().Rotate;
       const LayerGrip grip = GripsOf(start)[static_cast<std::size_t>(impl_->grip)];
       if (changeCurrentLayer(
-              ResizedByGrip(start, grip, impl_->gripStart + (document - impl_->pressDocument))))
+              ResizedByGrip(start, grip, impl_->gripStart + (document - impl_->pressDocument)),
+              "Resize Layer"))
         emit LayerNotify(LayersCurrent());
       return;
     }
@@ -245,6 +295,7 @@ void ImageView::continueInteraction(const QPoint& client) {
       const double turned = NormalizedDegrees(
           impl_->rotateStart + TurnAngle(impl_->turnCentre, impl_->pressDocument, document));
       if (turned == layer.Rotate) return;
+      recordLayerEdit("Rotate Layer");
       layer.Rotate = turned;
       document_.Modified = true;
       Update();
@@ -279,9 +330,10 @@ void ImageView::dragSelection(const QPointF& document) {
                QPoint(std::max(left, right), std::max(top, bottom))));
 }
 
-bool ImageView::changeCurrentLayer(const LayerPlace& place) {
+bool ImageView::changeCurrentLayer(const LayerPlace& place, const QString& caption) {
   Layer& layer = layers_.Current();
   if (PlaceOf(layer) == place) return false;
+  recordLayerEdit(caption);
   layer.PosX = place.PosX;
   layer.PosY = place.PosY;
   layer.Width = place.Width;
@@ -362,6 +414,8 @@ void ImageView::gestureEvent(QGestureEvent* event) {
     event->accept(pan);
   }
   if (auto* pinch = static_cast<QPinchGesture*>(event->gesture(Qt::PinchGesture))) {
+    // A gesture's turn is one undo step, as a drag's is.
+    if (pinch->state() == Qt::GestureStarted) impl_->editRecorded = false;
     const QPinchGesture::ChangeFlags changed = pinch->changeFlags();
     if (Gestures.Zoom && (changed & QPinchGesture::ScaleFactorChanged))
       zoomAround(viewport()->mapFromGlobal(pinch->centerPoint()), zoom_ * pinch->scaleFactor());
