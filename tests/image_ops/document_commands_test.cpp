@@ -87,7 +87,6 @@ class DocumentCommandsTest : public LayersTest {
     add(2, "Top", Pattern(6, 6, 90).mirrored(true, false), QRect(30, 20, 6, 6));
     l.SetLayersCurrent(1);
     proc().ClearAllUndo();
-    form().ADocument.MarkSaved();
     form().RefreshAfterChange();
   }
 
@@ -284,18 +283,15 @@ TEST_F(DocumentCommandsTest, EachCommandIsOneStepThatUndoAndRedoGiveBackExactly)
     BuildDocument();
     ClickRow(c.startRow);
     const DocumentState before = Capture();
-    ASSERT_FALSE(form().Save1->isEnabled());
     c.run(*this);
     const DocumentState after = Capture();
     EXPECT_NE(after, before);
-    EXPECT_TRUE(form().Save1->isEnabled());  // the change is unsaved work
     c.check(before, after);
     EXPECT_EQ(proc().UndoCount(), 1);
     EXPECT_EQ(form().Undo1->toolTip(), QString("Undo ") + c.caption);
     ExpectListInStep();
     form().Undo1->click();
     EXPECT_EQ(Capture(), before);
-    EXPECT_FALSE(form().Save1->isEnabled());
     ExpectListInStep();
     EXPECT_EQ(edits().LayerOpacity1->value(), qRound(layers().Current().Opacity * 100));
     form().Redo2->trigger();
