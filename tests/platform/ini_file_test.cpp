@@ -1,9 +1,12 @@
 // The INI file: case-insensitive look-ups, exact values, whole-file atomic writes.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cerrno>
 
 #include "platform/system/ini_file.h"
 
@@ -105,6 +108,57 @@ TEST_F(IniFileTest, AWriteThatCannotBeMadeFailsAndLeavesWhatWasThere) {
   }
   EXPECT_TRUE(QFileInfo(Path("folder.ini")).isDir());
   EXPECT_FALSE(QFileInfo::exists(Path("missing")));
+}
+
+// Write calls that fail as a full or broken disk does, at each step of finishing the file.
+int g_writes = 0;  // calls of the write below that writes three bytes and then fails
+ssize_t FailingWrite(int, const void*, size_t) {
+  errno = ENOSPC;
+  return -1;
+}
+ssize_t WritesNothing(int, const void*, size_t) {
+  return 0;
+}
+ssize_t ShortThenFull(int fd, const void* data, size_t size) {
+  if (g_writes++ == 0) return ::write(fd, data, std::min<size_t>(size, 3));
+  errno = ENOSPC;
+  return -1;
+}
+int FailingFsync(int) {
+  errno = EIO;
+  return -1;
+}
+int FailingClose(int fd) {
+  ::close(fd);
+  errno = EIO;
+  return -1;
+}
+
+TEST_F(IniFileTest, AFailedWriteFlushOrCloseKeepsTheOldFileAndLeavesNoTemporary) {
+  const QByteArray original = "[Main Form]\nWidth=640\n";
+  struct Case {
+    const char* name;
+    FileWriteCalls calls;
+  };
+  const Case cases[] = {
+      {"write fails", {FailingWrite, ::fsync, ::close}},
+      {"write writes nothing", {WritesNothing, ::fsync, ::close}},
+      {"short write, then the disk is full", {ShortThenFull, ::fsync, ::close}},
+      {"flush to the disk fails", {::write, FailingFsync, ::close}},
+      {"close fails", {::write, ::fsync, FailingClose}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteText(original);
+    g_writes = 0;
+    IniFile ini(Path());
+    ini.WriteInteger("Main Form", "Width", 1200);
+    ini.WriteString("MostRecentFiles", "1", "/home/user/picture.png");
+    EXPECT_FALSE(ini.UpdateFile(c.calls));
+    EXPECT_EQ(ReadText(), original);
+    EXPECT_EQ(QDir(QFileInfo(Path()).path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"test.ini"});
+  }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "platform/system/ini_file.h"
 
+#include <unistd.h>
 #include <QFile>
-#include <QSaveFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 // Values stay UTF-8 bytes, so no conversion library is needed; the class's member
@@ -13,6 +16,23 @@
 namespace {
 std::string Utf8(const QString& text) {
   return text.toStdString();
+}
+
+const FileWriteCalls kSystemCalls{::write, ::fsync, ::close};
+
+// Every byte, going on after a short write; false at the first write that fails or writes
+// nothing.
+bool WriteAll(const FileWriteCalls& calls, int fd, const std::string& text) {
+  const char* data = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const ssize_t written = calls.write(fd, data, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  return true;
 }
 }  // namespace
 
@@ -61,10 +81,20 @@ void IniFile::EraseSection(const QString& section) {
 }
 
 bool IniFile::UpdateFile() const {
+  return UpdateFile(kSystemCalls);
+}
+
+bool IniFile::UpdateFile(const FileWriteCalls& calls) const {
   std::string text;
   if (data_->ini.Save(text, false) < 0) return false;
-  const auto length = static_cast<qint64>(text.size());
-  QSaveFile file(file_name_);
-  return file.open(QIODevice::WriteOnly) && file.write(text.data(), length) == length &&
-         file.commit();
+  QByteArray temporary = QFile::encodeName(file_name_ + ".XXXXXX");
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return false;
+  // Flushed to the disk before it replaces the old file: a full disk shows at the latest here.
+  bool written = WriteAll(calls, fd, text) && calls.fsync(fd) == 0;
+  written = calls.close(fd) == 0 && written;
+  if (written && std::rename(temporary.constData(), QFile::encodeName(file_name_).constData()) == 0)
+    return true;
+  ::unlink(temporary.constData());
+  return false;
 }

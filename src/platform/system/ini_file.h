@@ -5,9 +5,19 @@
 //
 // The file is read once, when the object is made (a missing or unreadable file reads as
 // empty), and written only by UpdateFile, whole and atomically: a temporary file beside it
-// replaces it once complete, so a failed write leaves the old file as it was.
+// replaces it once every write, the flush to the disk and the close have succeeded, so a failed
+// write (a full disk) leaves the old file byte for byte as it was, and no temporary behind.
+#include <sys/types.h>
 #include <QString>
 #include <memory>
+
+// The system calls that write and finish the temporary file; tests put failing ones in their
+// place. A replacement close must close the descriptor, whatever it answers.
+struct FileWriteCalls {
+  ssize_t (*write)(int fd, const void* data, size_t size);
+  int (*fsync)(int fd);
+  int (*close)(int fd);
+};
 
 class IniFile {
  public:
@@ -29,6 +39,7 @@ class IniFile {
 
   // Writes the whole file; false when it cannot be written.
   bool UpdateFile() const;
+  bool UpdateFile(const FileWriteCalls& calls) const;
 
  private:
   struct Data;
