@@ -1,5 +1,6 @@
 // The settings file: window placement and the recent-files list.
 #include <QFileInfo>
+#include <QSet>
 
 #include "app/settings/window_placement.h"
 #include "app/uMain.h"
@@ -38,12 +39,17 @@ void TForm1::LoadSettings(const QString& iniFileName) {
   LoadRecentFiles(ini, kRecentFiles);
 }
 
+// Linear in the length of the section: a set tells the files already listed. Names are compared
+// with case, as Linux file names are.
 void TForm1::LoadRecentFiles(const IniFile& ini, const QString& section) {
   AMostRecentFiles.clear();
+  QSet<QString> listed;
   for (int n = 1;; ++n) {
     const QString path = ini.ReadString(section, QString::number(n), QString());
     if (path.isEmpty()) break;
-    if (!AMostRecentFiles.contains(path, Qt::CaseInsensitive)) AMostRecentFiles.append(path);
+    if (listed.contains(path)) continue;
+    listed.insert(path);
+    AMostRecentFiles.append(path);
   }
   if (AMostRecentFiles.size() > kRecentFilesRead)
     AMostRecentFiles.remove(0, AMostRecentFiles.size() - kRecentFilesRead);
