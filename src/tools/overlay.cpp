@@ -114,9 +114,9 @@ void TForm1::ImageEnView1DrawBackBuffer(QPainter& canvas) {
   QFont font("Arial");
   font.setPointSize(12);
   canvas.setFont(font);
-  const int layer = v->LayersCurrent();
-  const TColor under =
-      LabelBackground(v->Layers(), v->ConvXScr2Bmp(layer, mx), v->ConvYScr2Bmp(layer, my));
+  // Through the layer's whole placement, so that a turned layer gives the pixel under the pointer.
+  const QPoint pixel = v->ConvScr2Bmp(v->LayersCurrent(), QPoint(mx, my));
+  const TColor under = LabelBackground(v->Layers(), pixel.x(), pixel.y());
   canvas.setPen(ColorToQColor(ContrastTextColor(under)));
   // The offset follows the size in screen pixels, not the zoomed outline.
   const int height = canvas.fontMetrics().height();

@@ -174,11 +174,17 @@ void ImageView::SetDisplayGrid(bool on) {
 
 void ImageView::SetZoom(double percent) {
   if (!(percent > 0)) return;
-  percent = std::min(percent, kMaxZoom);
+  percent = std::clamp(percent, MinZoom(), kMaxZoom);
   if (percent == zoom_) return;
   zoom_ = percent;
   refreshAll();
   emit ViewChange(0);
+}
+
+double ImageView::MinZoom() const {
+  const QSize document = documentSize();
+  const int longest = std::max(document.width(), document.height());
+  return longest > 0 ? std::max(1.0, 100.0 / longest) : 1.0;
 }
 
 double ImageView::FittedZoom() const {

@@ -130,10 +130,12 @@ class ImageView : public QAbstractScrollArea {
   bool HasAlphaChannel() const;
 
   double Zoom() const { return zoom_; }
-  // Accepts 0 < percent (at most kMaxZoom); raises ViewChange on an effective change only,
-  // before it returns.
+  // Accepts 0 < percent, held between MinZoom and kMaxZoom; raises ViewChange on an effective
+  // change only, before it returns.
   void SetZoom(double percent);
   static constexpr double kMaxZoom = 100000.0;
+  // The larger of 1 % and the zoom at which the whole document is one screen pixel.
+  double MinZoom() const;
   void Fit();  // zoom so that the whole document fits, smaller documents enlarged
   // The zoom at which the whole document fits the view without scroll bars.
   double FittedZoom() const;
