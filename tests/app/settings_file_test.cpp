@@ -188,6 +188,8 @@ TEST_F(SettingsFileTest, RecentFilesAreReadUpToTheFirstGapWithoutDuplicates) {
       {"1=/Pics/X.png\n2=/b.png\n3=/pics/x.PNG\n4=/B.PNG\n5=/c.png\n",
        {"/Pics/X.png", "/b.png", "/pics/x.PNG", "/B.PNG", "/c.png"}},
       {"1=/a.png\n2=/b.png\n3=/a.png\n4=/b.png\n5=/c.png\n", {"/a.png", "/b.png", "/c.png"}},
+      {"3=/c.png\n1=/a.png\n2=/b.png\n", {"/a.png", "/b.png", "/c.png"}},
+      {"1=/a.png\n2=/b.png\n2=/B.png\n3=/c.png\n", {"/a.png", "/B.png", "/c.png"}},
       {"1=/a.png\n2=\n3=/c.png\n", {"/a.png"}},
   };
   for (const Case& c : cases) {
@@ -224,6 +226,17 @@ TEST_F(SettingsFileTest, TheNewestFifteenAreKeptAfterDuplicatesAreDropped) {
   }
   RestartWith(section);
   EXPECT_EQ(form().AMostRecentFiles, expected.mid(expected.size() - 15));
+}
+
+// The newest file also listed first: its place is its first one, so it is the oldest and goes.
+TEST_F(SettingsFileTest, AFileListedFirstAndLastKeepsItsFirstPlace) {
+  QByteArray section = "[MostRecentFiles]\n";
+  QStringList files;
+  for (int n = 1; n <= 19; ++n) files.append(QString("/file%1.png").arg(n));
+  for (int n = 1; n <= 19; ++n) section += QString("%1=%2\n").arg(n).arg(files[n - 1]).toUtf8();
+  section += "20=/file1.png\n";
+  RestartWith(section);
+  EXPECT_EQ(form().AMostRecentFiles, files.mid(4));
 }
 
 TEST_F(SettingsFileTest, AnEmptyListGivesAnEmptyDropDown) {

@@ -42,6 +42,27 @@ TEST_F(IniFileTest, SectionsAndKeysMatchInAnyLetterCase) {
   EXPECT_FALSE(ini.SectionExists("Other"));
 }
 
+// Files edited elsewhere: Windows line ends, a byte-order mark, comments, a section named twice
+// in another case, lines of neither form, and a multi-line value whose lines look like a
+// section header and an entry.
+TEST_F(IniFileTest, FilesFromElsewhereReadAsTheirTextSays) {
+  WriteText(
+      "\xEF\xBB\xBF[A]\r\nk=1\r\n; x=comment\r\n# y=comment\r\nno equals sign\r\n"
+      "=no key\r\n[B]\nm=<<<END\n[not a section]\n  n=2\nEND\nafter=3\n[a]\nlater=4\n");
+  const IniFile ini(Path());
+  EXPECT_EQ(ini.ReadString("A", "k", "missing"), "1");
+  EXPECT_EQ(ini.ReadString("A", "later", "missing"), "4");
+  EXPECT_EQ(ini.ReadString("A", "x", "missing"), "missing");
+  EXPECT_EQ(ini.ReadString("B", "m", "missing"), "[not a section]\n  n=2");
+  EXPECT_EQ(ini.ReadString("B", "after", "missing"), "3");
+  EXPECT_FALSE(ini.SectionExists("not a section"));
+  QStringList entries;
+  ini.ForEachEntry("a", [&](QByteArrayView key, QByteArrayView value) {
+    entries.append(QString::fromUtf8(key) + "=" + QString::fromUtf8(value));
+  });
+  EXPECT_EQ(entries, QStringList({"k=1", "later=4"}));
+}
+
 TEST_F(IniFileTest, AnIntegerThatCannotBeReadCountsAsMissing) {
   struct Case {
     const char* text;
