@@ -2,8 +2,9 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <bitset>
+#include <cstdint>
+#include <cstring>
 #include <deque>
-#include <functional>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -58,25 +59,12 @@ qsizetype KeyNumber(QByteArrayView key) {
   return n;
 }
 
-constexpr std::size_t kHashBits = std::size_t(1) << 23;
-
-// A file name with its place in a table of kHashBits bits, taken while the name is at hand.
-struct Listed {
-  QByteArrayView name;
-  std::size_t bit = 0;
-};
-
-Listed ListedName(QByteArrayView name) {
-  return {name, std::hash<std::string_view>{}({name.data(), std::size_t(name.size())}) % kHashBits};
-}
-
 // The values of the keys 1, 2, ... up to the first key that is missing or empty, in key order;
 // a later key of the same number wins, as it does for a look-up by key. One pass over the
 // section when its keys come in order (as they are written), two when one comes ahead of its
-// place.
-// A deque, as it grows without moving what it holds.
-std::deque<Listed> ValuesBeforeTheGap(const IniFile& ini, const QString& section) {
-  std::deque<Listed> byNumber(1);  // [0] unused
+// place. A deque, as it grows without moving what it holds.
+std::deque<QByteArrayView> ValuesBeforeTheGap(const IniFile& ini, const QString& section) {
+  std::deque<QByteArrayView> byNumber(1);  // [0] unused
   std::size_t count = 0;
   bool inOrder = true;
   ini.ForEachEntry(section, [&](QByteArrayView key, QByteArrayView value) {
@@ -84,9 +72,9 @@ std::deque<Listed> ValuesBeforeTheGap(const IniFile& ini, const QString& section
     const qsizetype n = KeyNumber(key);
     if (n <= 0) return;
     if (std::size_t(n) < byNumber.size())
-      byNumber[std::size_t(n)] = ListedName(value);
+      byNumber[std::size_t(n)] = value;
     else if (std::size_t(n) == byNumber.size())
-      byNumber.push_back(ListedName(value));
+      byNumber.push_back(value);
     else
       inOrder = false;
   });
@@ -95,81 +83,79 @@ std::deque<Listed> ValuesBeforeTheGap(const IniFile& ini, const QString& section
     byNumber.assign(count + 1, {});
     ini.ForEachEntry(section, [&](QByteArrayView key, QByteArrayView value) {
       const qsizetype n = KeyNumber(key);
-      if (n > 0 && std::size_t(n) <= count) byNumber[std::size_t(n)] = ListedName(value);
+      if (n > 0 && std::size_t(n) <= count) byNumber[std::size_t(n)] = value;
     });
   }
   std::size_t gap = 1;
-  while (gap < byNumber.size() && !byNumber[gap].name.isEmpty()) ++gap;
+  while (gap < byNumber.size() && !byNumber[gap].isEmpty()) ++gap;
   byNumber.resize(gap);
   byNumber.erase(byNumber.begin());
   return byNumber;
 }
 
-// For each name, whether an equal name comes before it; names compare with case, as Linux file
-// names do. The table of bits (small enough to stay in the cache) clears most names at once;
-// only names whose bit another name shares are compared in full.
-std::vector<bool> RepeatsAnEarlierName(const std::deque<Listed>& names) {
-  std::vector<bool> taken(kHashBits);
-  std::vector<bool> shared(kHashBits);
-  for (const Listed& listed : names) {
-    if (taken[listed.bit]) shared[listed.bit] = true;
-    taken[listed.bit] = true;
-  }
-  std::vector<bool> repeats(names.size());
-  std::unordered_set<std::string_view> seen;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const QByteArrayView name = names[i].name;
-    if (shared[names[i].bit])
-      repeats[i] = !seen.emplace(name.data(), std::size_t(name.size())).second;
-  }
-  return repeats;
+std::string_view View(QByteArrayView name) {
+  return {name.data(), static_cast<std::size_t>(name.size())};
 }
 
-// The newest files of the list, each file once at the place of its first appearance.
-QStringList NewestFiles(const std::deque<Listed>& values, qsizetype most) {
-  const std::vector<bool> repeats = RepeatsAnEarlierName(values);
-  QStringList newest;
-  for (std::size_t i = values.size(); i-- > 0 && newest.size() < most;) {
-    if (!repeats[i]) newest.prepend(QString::fromUtf8(values[i].name));
+// The newest names of the list, each once, at the place of its first appearance; names compare
+// with case, as Linux file names do.
+QStringList NewestFiles(const std::deque<QByteArrayView>& names, qsizetype most) {
+  std::unordered_set<std::string_view> seen(names.size());
+  std::vector<std::size_t> firsts;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (seen.insert(View(names[i])).second) firsts.push_back(i);
   }
+  QStringList newest;
+  const std::size_t from = firsts.size() - std::min(firsts.size(), std::size_t(most));
+  for (std::size_t i = from; i < firsts.size(); ++i)
+    newest.append(QString::fromUtf8(names[firsts[i]]));
   return newest;
 }
 
-// The same without looking at every name in full, for a list whose newest names do not appear
+// A sieve for names that are surely unequal: file names differ mostly in their length and near
+// their end.
+std::size_t Sieve(QByteArrayView name) {
+  std::uint64_t end = 0;
+  const std::size_t size = static_cast<std::size_t>(name.size());
+  std::memcpy(&end, name.data() + size - std::min<std::size_t>(size, 8),
+              std::min<std::size_t>(size, 8));
+  return ((end * 0x9E3779B97F4A7C15u) >> 52 ^ size) % 4096;
+}
+
+// The same without holding every name in a table, for a list whose newest names do not appear
 // earlier (as in every list written here): the distinct names at the end, from the place where
 // they number `most`, are the answer when none of them appears before that place, since every
 // other name then appears only before it. Nothing when that does not hold.
-std::optional<QStringList> NewestFilesOfAPlainList(const std::deque<Listed>& values,
+std::optional<QStringList> NewestFilesOfAPlainList(const std::deque<QByteArrayView>& names,
                                                    qsizetype most) {
   std::vector<std::size_t> tail;  // the first place of each distinct name at the end
-  std::size_t from = values.size();
+  std::size_t from = names.size();
   while (from > 0 && qsizetype(tail.size()) < most) {
     --from;
-    const auto known = std::find_if(tail.begin(), tail.end(), [&](std::size_t t) {
-      return values[t].name == values[from].name;
-    });
+    const auto known = std::find_if(tail.begin(), tail.end(),
+                                    [&](std::size_t t) { return names[t] == names[from]; });
     if (known == tail.end())
       tail.push_back(from);
     else
       *known = from;
   }
-  std::bitset<4096> tailBits;  // a first sieve for the comparison below
-  for (const std::size_t t : tail) tailBits.set(values[t].bit % tailBits.size());
+  std::bitset<4096> sieve;
+  for (const std::size_t t : tail) sieve.set(Sieve(names[t]));
   for (std::size_t j = 0; j < from; ++j) {
-    if (!tailBits[values[j].bit % tailBits.size()]) continue;
+    if (!sieve[Sieve(names[j])]) continue;
     for (const std::size_t t : tail) {
-      if (values[j].bit == values[t].bit && values[j].name == values[t].name) return std::nullopt;
+      if (names[j] == names[t]) return std::nullopt;
     }
   }
   std::sort(tail.begin(), tail.end());
   QStringList newest;
-  for (const std::size_t t : tail) newest.append(QString::fromUtf8(values[t].name));
+  for (const std::size_t t : tail) newest.append(QString::fromUtf8(names[t]));
   return newest;
 }
 }  // namespace
 
 void TForm1::LoadRecentFiles(const IniFile& ini, const QString& section) {
-  const std::deque<Listed> values = ValuesBeforeTheGap(ini, section);
+  const std::deque<QByteArrayView> values = ValuesBeforeTheGap(ini, section);
   const std::optional<QStringList> plain = NewestFilesOfAPlainList(values, kRecentFilesRead);
   AMostRecentFiles = plain ? *plain : NewestFiles(values, kRecentFilesRead);
 }

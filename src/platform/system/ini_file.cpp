@@ -100,7 +100,7 @@ class ItemReader {
       item_start_ = lines_.Position();
       const auto next = lines_.Next();
       if (!next) break;
-      if (headers_only_ && !MayStartSectionOrLines(*next)) continue;
+      if (headers_only_ && !MayStartSectionOrLines(*next, item_start_)) continue;
       const QByteArrayView line = Trimmed(*next);
       if (line.isEmpty() || line.front() == ';' || line.front() == '#') continue;
       if (line.front() == '[') {
@@ -137,17 +137,24 @@ class ItemReader {
     return lines;
   }
 
-  static bool MayStartSectionOrLines(QByteArrayView line) {
+  // line starts at `start` in the text. The next "<" of the text is searched for only once it
+  // lies behind, so that a file without one is searched once in all.
+  bool MayStartSectionOrLines(QByteArrayView line, qsizetype start) {
     qsizetype first = 0;
     while (first < line.size() && IsBlank(line[first])) ++first;
     if (first < line.size() && line[first] == '[') return true;
-    return std::memchr(line.data(), '<', std::size_t(line.size())) != nullptr;
+    if (next_angle_ < start) {
+      const qsizetype found = IndexOf(text_.sliced(start), '<');
+      next_angle_ = found < 0 ? text_.size() : start + found;
+    }
+    return next_angle_ < start + line.size();
   }
 
   QByteArrayView text_;
   LineReader lines_;
   bool headers_only_;
   qsizetype item_start_ = 0;
+  qsizetype next_angle_ = -1;  // of the next "<" at or after the last line looked at
 };
 }  // namespace
 
