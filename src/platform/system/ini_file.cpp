@@ -59,6 +59,7 @@ class LineReader {
  public:
   explicit LineReader(QByteArrayView text) : text_(text) {}
   qsizetype Position() const { return at_; }
+  void SkipTo(qsizetype position) { at_ = position; }
   std::optional<QByteArrayView> Next() {
     if (at_ >= text_.size()) return std::nullopt;
     const void* found = std::memchr(text_.data() + at_, '\n', std::size_t(text_.size() - at_));
@@ -86,8 +87,8 @@ struct Item {
 // are skipped. A value "<<<TAG" takes the lines that follow, up to one that reads TAG.
 class ItemReader {
  public:
-  // With headersOnly, the entries on one line are passed over unread: every header is found,
-  // and multi-line values are still skipped whole.
+  // With headersOnly, only the lines that hold a "[" or a "<" are read: every header is found,
+  // multi-line values are still skipped whole, and most other lines are never looked at.
   explicit ItemReader(QByteArrayView text, bool headersOnly = false)
       : text_(text), lines_(text), headers_only_(headersOnly) {}
   qsizetype Position() const { return lines_.Position(); }
@@ -97,10 +98,10 @@ class ItemReader {
 
   std::optional<Item> Next() {
     for (;;) {
+      if (headers_only_) SkipToALineWithBracketOrAngle();
       item_start_ = lines_.Position();
       const auto next = lines_.Next();
       if (!next) break;
-      if (headers_only_ && !MayStartSectionOrLines(*next, item_start_)) continue;
       const QByteArrayView line = Trimmed(*next);
       if (line.isEmpty() || line.front() == ';' || line.front() == '#') continue;
       if (line.front() == '[') {
@@ -137,24 +138,32 @@ class ItemReader {
     return lines;
   }
 
-  // line starts at `start` in the text. The next "<" of the text is searched for only once it
-  // lies behind, so that a file without one is searched once in all.
-  bool MayStartSectionOrLines(QByteArrayView line, qsizetype start) {
-    qsizetype first = 0;
-    while (first < line.size() && IsBlank(line[first])) ++first;
-    if (first < line.size() && line[first] == '[') return true;
-    if (next_angle_ < start) {
-      const qsizetype found = IndexOf(text_.sliced(start), '<');
-      next_angle_ = found < 0 ? text_.size() : start + found;
+  // Each of the two characters is searched for again only once the reader has passed the last
+  // one found, so that the whole text is searched once for each.
+  void SkipToALineWithBracketOrAngle() {
+    const qsizetype at = lines_.Position();
+    const auto nextOf = [&](qsizetype& cached, char c) {
+      if (cached < at) {
+        const qsizetype found = at < text_.size() ? IndexOf(text_.sliced(at), c) : -1;
+        cached = found < 0 ? text_.size() : at + found;
+      }
+      return cached;
+    };
+    const qsizetype hit = std::min(nextOf(next_bracket_, '['), nextOf(next_angle_, '<'));
+    if (hit >= text_.size()) {
+      lines_.SkipTo(text_.size());
+      return;
     }
-    return next_angle_ < start + line.size();
+    const qsizetype lineStart = text_.first(hit).lastIndexOf('\n') + 1;
+    lines_.SkipTo(std::max(at, lineStart));
   }
 
   QByteArrayView text_;
   LineReader lines_;
   bool headers_only_;
   qsizetype item_start_ = 0;
-  qsizetype next_angle_ = -1;  // of the next "<" at or after the last line looked at
+  qsizetype next_bracket_ = -1;  // of the next "[" found, or the text's size
+  qsizetype next_angle_ = -1;    // of the next "<" found, or the text's size
 };
 }  // namespace
 
