@@ -31,6 +31,8 @@
 #include "app/settings/folders.h"
 #include "app/status/color_text.h"
 #include "app/toolbar_overflow.h"
+#include "edit/clipboard_commands.h"
+#include "edit/selection_commands.h"
 #include "platform/controls/errors.h"
 #include "platform/controls/speed_button.h"
 #include "platform/controls/status_bar.h"
@@ -268,6 +270,7 @@ void TForm1::BuildMenus() {
   Redo2 = AddAction(EditMenu1, "&Redo");
   Redo2->setShortcuts(
       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  BuildEditMenu();
 
   PopupMenuImageEn1 = new OwnerDrawnMenu(this);
   Undo3 = AddAction(PopupMenuImageEn1, "Undo");
@@ -442,8 +445,10 @@ void TForm1::AddDrawingLayer(const QString& name) {
 void TForm1::CreateBlankDocument() {
   ImageView* v = ImageEnView1;
   // A view of 32 pixels or less in a direction still gets a 1 x 1 image.
-  const int width = std::max(1, v->viewport()->width() - 32);
-  const int height = std::max(1, v->viewport()->height() - 32);
+  // In device pixels, where 100 % puts one pixel of the picture.
+  const QSize view = v->viewport()->size() * v->DeviceRatio();
+  const int width = std::max(1, view.width() - 32);
+  const int height = std::max(1, view.height() - 32);
   LoadResult blank;
   blank.Image = Bitmap(width, height, ColorToQRgb(v->Background()) & 0x00FFFFFFu);
   blank.FileType = 8;

@@ -346,19 +346,21 @@ TEST_F(IoFiles, PsdBeyondThePolicyOpensOrIsRefusedWithTheRealLimit) {
     ASSERT_TRUE(r.Ok) << r.Error.toStdString();
     EXPECT_EQ(r.Image.Width(), 20000);
   } else {
-    EXPECT_EQ(r.Error, QDir::toNativeSeparators(wide) +
-                           QString(": the image is 20000 × 50; this format can be opened up to "
-                                   "%1 pixels a side")
-                               .arg(limits.maxSide));
+    EXPECT_EQ(r.Error,
+              QDir::toNativeSeparators(wide) +
+                  QString(": the image is 20000 × 50 pixels; this format can be opened up to "
+                          "%1 pixels a side")
+                      .arg(limits.maxSide));
   }
   const QString large = Write("large.psd", PsdHeader(12000, 12000));
   const LoadResult l = ImageIO::Load(large, true);
   EXPECT_FALSE(l.Ok);
   if (limits.maxPixels < 12000LL * 12000) {
-    EXPECT_EQ(l.Error, QDir::toNativeSeparators(large) +
-                           QString(": the image is 12000 × 12000; this format can be opened up "
-                                   "to %1 megapixels")
-                               .arg(limits.maxPixels / (1024 * 1024)));
+    EXPECT_EQ(l.Error,
+              QDir::toNativeSeparators(large) +
+                  QString(": the image is 12000 × 12000 pixels; this format can be opened up "
+                          "to %1 megapixels")
+                      .arg(limits.maxPixels / (1024 * 1024)));
   } else {
     EXPECT_TRUE(l.Error.endsWith(": the file is truncated")) << l.Error.toStdString();
   }
@@ -398,10 +400,11 @@ TEST_F(IoFiles, WideAndTruncatedGeoTiffsAreReadByOneLibraryOnly) {
     ASSERT_TRUE(r.Ok) << r.Error.toStdString();
     EXPECT_EQ(r.Image.Pixel(19999, 1), qRgb(0x80, 0x80, 0x80));
   } else {
-    EXPECT_EQ(r.Error, QDir::toNativeSeparators(wide) +
-                           QString(": the image is 20000 × 2; this format can be opened up to "
-                                   "%1 pixels a side")
-                               .arg(limits.maxSide));
+    EXPECT_EQ(r.Error,
+              QDir::toNativeSeparators(wide) +
+                  QString(": the image is 20000 × 2 pixels; this format can be opened up to "
+                          "%1 pixels a side")
+                      .arg(limits.maxSide));
   }
   const QByteArray small = GeoTiff(300, 20);
   const QString cut = Write("cut.tif", small.left(small.size() / 2));
@@ -422,7 +425,7 @@ TEST_F(IoFiles, HeadersClaimingHugeSizesAreRefusedFromTheHeader) {
   const LoadResult r = ImageIO::Load(path, true);
   ASSERT_FALSE(r.Ok);
   EXPECT_EQ(r.Error, QDir::toNativeSeparators(path) +
-                         ": the image is 245 x 16777216 pixels; at most 32768 are allowed in "
+                         ": the image is 245 × 16777216 pixels; at most 32768 are allowed in "
                          "either direction");
 }
 
@@ -540,6 +543,21 @@ TEST_F(IoFiles, MagickRunsNoCoderOutsideTheTable) {
     EXPECT_TRUE(error.contains("not allowed by the security policy")) << error.toStdString();
     EXPECT_FALSE(watch.Opened());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A format with a side limit of its own refuses a larger picture before encoding it, and
+// writes the size as every message does.
+TEST_F(IoFiles, AFormatsOwnSideLimitIsGivenAsASize) {
+  const QString path = dir_.filePath("wide.ico");
+  QString error;
+  EXPECT_FALSE(ImageIO::Save(path, Bitmap(300, 10), IOParams(), &error));
+  EXPECT_EQ(error,
+            QDir::toNativeSeparators(path) + ": Windows Icon images are at most 256 × 256 pixels");
+  EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 }  // namespace

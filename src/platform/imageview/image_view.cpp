@@ -215,6 +215,10 @@ void ImageView::SetHighlightedPixel(const QPoint& bitmapPixel) {
   repaintScreenRect(highlightScreenRect());
 }
 
+void ImageView::Select(const QRect& area) {
+  setSelection(area & QRect(QPoint(), documentSize()));
+}
+
 void ImageView::Deselect() {
   setSelection(QRect());
 }
@@ -230,11 +234,12 @@ void ImageView::setSelection(const QRect& selection) {
     impl_->ants.start();
   if (needsFullRefresh()) {
     viewport()->update();
-    return;
+  } else {
+    const QRegion changed = before + selectionOutline();
+    composeRegion(changed);
+    viewport()->update(clientRegion(changed));
   }
-  const QRegion changed = before + selectionOutline();
-  composeRegion(changed);
-  viewport()->update(clientRegion(changed));
+  emit SelectionChange();
 }
 
 void ImageView::advanceMarchingAnts() {

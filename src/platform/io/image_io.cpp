@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include "platform/io/codecs.h"
 #include "platform/io/file_head.h"
@@ -123,25 +124,40 @@ LoadResult Loaded(const ImageFormat& format, DecodedImage decoded) {
 }
 
 // OpenRaster files, by their name or their first bytes, go to their own reader only.
-LoadResult LoadLayered(const QString& path) {
+LoadResult LoadLayered(const QString& path, const QString& shown) {
   LoadResult result;
   QString error;
-  if (!oracodec::Read(path, &result, &error)) return Failed(path, error);
+  if (!oracodec::Read(path, &result, &error)) return Failed(shown, error);
   result.DecodedBy = Codec::Ora;
   return result;
 }
 
-LoadResult LoadChecked(const QString& path, bool checkUnknown, const IOParams& params) {
+// Reads path; its failures name `shown`.
+LoadResult LoadChecked(const QString& path, const QString& shown, bool checkUnknown,
+                       const IOParams& params) {
   const QString problem = AccessProblem(path);
-  if (!problem.isEmpty()) return Failed(path, problem);
+  if (!problem.isEmpty()) return Failed(shown, problem);
   const FileHead head = FileHead::Of(path);
   QString reason;
   const ImageFormat* format = FormatOf(path, head, checkUnknown, &reason);
-  if (!format) return Failed(path, reason);
-  if (format->ReadCodec == Codec::Ora) return LoadLayered(path);
+  if (!format) return Failed(shown, reason);
+  if (format->ReadCodec == Codec::Ora) return LoadLayered(path, shown);
   DecodedImage decoded;
-  if (!Decode(*format, path, head, params, &decoded, &reason)) return Failed(path, reason);
+  if (!Decode(*format, path, head, params, &decoded, &reason)) return Failed(shown, reason);
   return Loaded(*format, std::move(decoded));
+}
+
+LoadResult LoadGuarded(const QString& path, const QString& shown, bool checkUnknown,
+                       const IOParams& params) {
+  try {
+    return LoadChecked(path, shown, checkUnknown, params);
+  } catch (const std::bad_alloc&) {
+    return Failed(shown, QStringLiteral("not enough memory for the image"));
+  } catch (const std::exception& e) {
+    return Failed(shown, QString::fromLocal8Bit(e.what()));
+  } catch (...) {
+    return Failed(shown, QStringLiteral("the file cannot be decoded"));
+  }
 }
 
 // The format a file is written in: its extension's; a name without one takes the document's
@@ -249,11 +265,15 @@ bool WriteAtomically(const QString& path, const QByteArray& bytes, QString* erro
 
 // Every layer as it is, encoded into memory first and then written whole, as every save is.
 bool SaveLayersChecked(const QString& path, const LayerStack& layers, const IOParams& params,
-                       QString* error) {
+                       QString* error, oracodec::WriteCache* cache = nullptr) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  return oracodec::Write(&buffer, layers, params, error) && WriteAtomically(path, bytes, error);
+  if (!oracodec::Write(&buffer, layers, params, error, oracodec::kLimits, cache) ||
+      !WriteAtomically(path, bytes, error))
+    return false;
+  if (cache) cache->Written(path);
+  return true;
 }
 
 LayerStack OneLayer(const Bitmap& image) {
@@ -351,9 +371,8 @@ bool SaveChecked(const QString& path, const RowSource& rows, const IOParams& par
     return false;
   }
   if (format->MaxSide > 0 && std::max(rows.Width(), rows.Height()) > format->MaxSide) {
-    *error = QStringLiteral("%1 images are at most %2 x %2 pixels")
-                 .arg(format->Description)
-                 .arg(format->MaxSide);
+    *error = QStringLiteral("%1 images are at most %2")
+                 .arg(format->Description, SizeText(QSize(format->MaxSide, format->MaxSide)));
     return false;
   }
   const SaveProgress report = progress ? progress : [](int) {};
@@ -370,11 +389,11 @@ bool SaveChecked(const QString& path, const RowSource& rows, const IOParams& par
   return saved;
 }
 
-QString Dimensions(const QSize& size) {
-  return QStringLiteral("%1 × %2").arg(size.width()).arg(size.height());
-}
-
 }  // namespace
+
+QString SizeText(const QSize& size) {
+  return QStringLiteral("%1 × %2 pixels").arg(size.width()).arg(size.height());
+}
 
 Depth DepthOfBits(int bitsPerPixel) {
   if (bitsPerPixel <= 1) return Depth::Mono1;
@@ -383,21 +402,20 @@ Depth DepthOfBits(int bitsPerPixel) {
 }
 
 bool WithinSizeLimits(const QSize& size, QString* error) {
-  const QLocale c = QLocale::c();
   if (size.width() <= 0 || size.height() <= 0) {
     *error = QStringLiteral("the image has no pixels");
     return false;
   }
   if (size.width() > ImageIO::kMaxSide || size.height() > ImageIO::kMaxSide) {
-    *error =
-        QStringLiteral("the image is %1 x %2 pixels; at most %3 are allowed in either direction")
-            .arg(c.toString(size.width()), c.toString(size.height()),
-                 c.toString(ImageIO::kMaxSide));
+    *error = QStringLiteral("the image is %1; at most %2 are allowed in either direction")
+                 .arg(SizeText(size))
+                 .arg(ImageIO::kMaxSide);
     return false;
   }
   if (static_cast<long long>(size.width()) * size.height() > ImageIO::kMaxPixels) {
-    *error = QStringLiteral("the image is %1 x %2 pixels; at most 256 megapixels are allowed")
-                 .arg(c.toString(size.width()), c.toString(size.height()));
+    *error = QStringLiteral("the image is %1; at most %2 megapixels are allowed")
+                 .arg(SizeText(size))
+                 .arg(ImageIO::kMaxPixels >> 20);
     return false;
   }
   return true;
@@ -408,13 +426,13 @@ bool WithinSizeLimits(const QSize& size, const SizeLimits& limits, const char* a
   if (!WithinSizeLimits(size, error)) return false;
   if (size.width() > limits.maxSide || size.height() > limits.maxSide) {
     *error = QStringLiteral("the image is %1; this format can be %2 up to %3 pixels a side")
-                 .arg(Dimensions(size), QLatin1String(action))
+                 .arg(SizeText(size), QLatin1String(action))
                  .arg(limits.maxSide);
     return false;
   }
   if (static_cast<qint64>(size.width()) * size.height() > limits.maxPixels) {
     *error = QStringLiteral("the image is %1; this format can be %2 up to %3 megapixels")
-                 .arg(Dimensions(size), QLatin1String(action))
+                 .arg(SizeText(size), QLatin1String(action))
                  .arg(limits.maxPixels / (1024 * 1024));
     return false;
   }
@@ -422,15 +440,29 @@ bool WithinSizeLimits(const QSize& size, const SizeLimits& limits, const char* a
 }
 
 LoadResult ImageIO::Load(const QString& path, bool checkUnknown, const IOParams& params) {
+  return LoadGuarded(path, path, checkUnknown, params);
+}
+
+// Every decoder reads a file, so the bytes become one for the read: a name without an
+// extension leaves the choice of format to the content alone.
+LoadResult ImageIO::LoadData(const QByteArray& data, const QString& source) {
+  QTemporaryFile file(QDir::temp().filePath(QStringLiteral("tarnwick-data-XXXXXX")));
+  if (!file.open()) return Failed(source, file.errorString());
+  if (file.write(data) != data.size() || !file.flush()) return Failed(source, file.errorString());
+  return LoadGuarded(file.fileName(), source, true, {});
+}
+
+bool ImageIO::EncodePng(const RowSource& rows, QByteArray* out, QString* error) {
+  out->clear();
+  QBuffer buffer(out);
+  buffer.open(QIODevice::WriteOnly);
+  ByteSink sink(&buffer);
   try {
-    return LoadChecked(path, checkUnknown, params);
+    return pngcodec::Write(rows, Depth::Rgba32, IOParams().PNG_Compression, &sink, {}, error);
   } catch (const std::bad_alloc&) {
-    return Failed(path, QStringLiteral("not enough memory for the image"));
-  } catch (const std::exception& e) {
-    return Failed(path, QString::fromLocal8Bit(e.what()));
-  } catch (...) {
-    return Failed(path, QStringLiteral("the file cannot be decoded"));
+    *error = QStringLiteral("not enough memory for the image");
   }
+  return false;
 }
 
 bool ImageIO::Save(const QString& path, const Bitmap& image, const IOParams& params, QString* error,
@@ -462,9 +494,9 @@ bool ImageIO::KeepsLayers(const QString& path, const IOParams& params) {
 }
 
 bool ImageIO::SaveLayers(const QString& path, const LayerStack& layers, const IOParams& params,
-                         QString* error) {
+                         QString* error, oracodec::WriteCache* cache) {
   QString reason;
-  const bool ok = SaveLayersChecked(path, layers, params, &reason);
+  const bool ok = SaveLayersChecked(path, layers, params, &reason, cache);
   if (!ok && error) *error = WithPath(path, reason);
   return ok;
 }
