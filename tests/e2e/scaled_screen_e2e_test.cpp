@@ -1,5 +1,5 @@
-// The real program on a screen scaled by 2 (Qt's QT_SCALE_FACTOR): at 100 % each pixel of the
-// picture is one device pixel of the screen, not a block of 2 x 2, read back from the screen.
+// The real program on a screen scaled by 2 or 1.5 (Qt's QT_SCALE_FACTOR): at 100 % each pixel of
+// the picture is one device pixel of the screen, not a block of 2 x 2, read back from the screen.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -64,8 +64,6 @@ class ScopedEnvironment {
 };
 
 TEST(ScaledScreenEndToEnd, AtOneHundredPercentEachPicturePixelIsOneDevicePixel) {
-  X11Session x;
-  ASSERT_TRUE(x.Started());
   QByteArray jpeg;
   {
     QBuffer buffer(&jpeg);
@@ -73,14 +71,18 @@ TEST(ScaledScreenEndToEnd, AtOneHundredPercentEachPicturePixelIsOneDevicePixel) 
     ASSERT_TRUE(Pattern().save(&buffer, "JPEG", 100));
   }
   const QImage shown = QImage::fromData(jpeg).convertToFormat(QImage::Format_RGB32);
-  const QString binary = ProgramBeside(x, jpeg);
-  {
-    const ScopedEnvironment scaled("QT_SCALE_FACTOR", "2");
-    ASSERT_TRUE(x.LaunchProgramFrom(binary)) << "the main window did not appear";
+  for (const char* scale : {"2", "1.5"}) {
+    SCOPED_TRACE(scale);
+    X11Session x;
+    ASSERT_TRUE(x.Started());
+    const QString binary = ProgramBeside(x, jpeg);
+    {
+      const ScopedEnvironment scaled("QT_SCALE_FACTOR", scale);
+      ASSERT_TRUE(x.LaunchProgramFrom(binary)) << "the main window did not appear";
+    }
+    EXPECT_TRUE(
+        X11Session::WaitFor([&] { return FindOneToOne(x.Grab(), shown).has_value(); }, 10000))
+        << "the picture is not on screen one pixel to one";
   }
-  std::optional<QPoint> at;
-  EXPECT_TRUE(
-      X11Session::WaitFor([&] { return (at = FindOneToOne(x.Grab(), shown)).has_value(); }, 10000))
-      << "the picture is not on screen one pixel to one";
 }
 }  // namespace
