@@ -80,7 +80,8 @@ void TForm1::OpenFile(const QString& path) {
   StartY = -1;
   HourGlass hourGlass;
   LoadDocument(path);
-  if (!AMostRecentFiles.contains(path, Qt::CaseInsensitive)) AMostRecentFiles.append(path);
+  // Linux file names differ by case: Photo.png and photo.png are two files.
+  if (!AMostRecentFiles.contains(path)) AMostRecentFiles.append(path);
   ALastFolder = FolderOf(path);
   ImageEnView1->Fit();
   ImageEnView1->Update();
