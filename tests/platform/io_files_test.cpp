@@ -346,19 +346,21 @@ TEST_F(IoFiles, PsdBeyondThePolicyOpensOrIsRefusedWithTheRealLimit) {
     ASSERT_TRUE(r.Ok) << r.Error.toStdString();
     EXPECT_EQ(r.Image.Width(), 20000);
   } else {
-    EXPECT_EQ(r.Error, QDir::toNativeSeparators(wide) +
-                           QString(": the image is 20000 × 50; this format can be opened up to "
-                                   "%1 pixels a side")
-                               .arg(limits.maxSide));
+    EXPECT_EQ(r.Error,
+              QDir::toNativeSeparators(wide) +
+                  QString(": the image is 20000 × 50 pixels; this format can be opened up to "
+                          "%1 pixels a side")
+                      .arg(limits.maxSide));
   }
   const QString large = Write("large.psd", PsdHeader(12000, 12000));
   const LoadResult l = ImageIO::Load(large, true);
   EXPECT_FALSE(l.Ok);
   if (limits.maxPixels < 12000LL * 12000) {
-    EXPECT_EQ(l.Error, QDir::toNativeSeparators(large) +
-                           QString(": the image is 12000 × 12000; this format can be opened up "
-                                   "to %1 megapixels")
-                               .arg(limits.maxPixels / (1024 * 1024)));
+    EXPECT_EQ(l.Error,
+              QDir::toNativeSeparators(large) +
+                  QString(": the image is 12000 × 12000 pixels; this format can be opened up "
+                          "to %1 megapixels")
+                      .arg(limits.maxPixels / (1024 * 1024)));
   } else {
     EXPECT_TRUE(l.Error.endsWith(": the file is truncated")) << l.Error.toStdString();
   }
@@ -398,10 +400,11 @@ TEST_F(IoFiles, WideAndTruncatedGeoTiffsAreReadByOneLibraryOnly) {
     ASSERT_TRUE(r.Ok) << r.Error.toStdString();
     EXPECT_EQ(r.Image.Pixel(19999, 1), qRgb(0x80, 0x80, 0x80));
   } else {
-    EXPECT_EQ(r.Error, QDir::toNativeSeparators(wide) +
-                           QString(": the image is 20000 × 2; this format can be opened up to "
-                                   "%1 pixels a side")
-                               .arg(limits.maxSide));
+    EXPECT_EQ(r.Error,
+              QDir::toNativeSeparators(wide) +
+                  QString(": the image is 20000 × 2 pixels; this format can be opened up to "
+                          "%1 pixels a side")
+                      .arg(limits.maxSide));
   }
   const QByteArray small = GeoTiff(300, 20);
   const QString cut = Write("cut.tif", small.left(small.size() / 2));
@@ -422,19 +425,24 @@ TEST_F(IoFiles, HeadersClaimingHugeSizesAreRefusedFromTheHeader) {
   const LoadResult r = ImageIO::Load(path, true);
   ASSERT_FALSE(r.Ok);
   EXPECT_EQ(r.Error, QDir::toNativeSeparators(path) +
-                         ": the image is 245 x 16777216 pixels; at most 32768 are allowed in "
+                         ": the image is 245 × 16777216 pixels; at most 32768 are allowed in "
                          "either direction");
 }
 
 // ---- Truncated files ----
 
-// Half a download of each format: refused as truncated or damaged, never with a reason that
-// blames something else (memory, an unknown format).
+// Half a download of each format: opened as far as it goes where the decoder keeps the rows it
+// read (PNG, GIF, JPEG), else refused as truncated or damaged, never with a reason that blames
+// something else (memory, an unknown format).
 TEST_F(IoFiles, TruncatedFilesSayTheyAreTruncated) {
-  QImage image(64, 48, QImage::Format_ARGB32);
+  // Noise, so that the compressed formats hold several pieces of image data.
+  QImage image(128, 96, QImage::Format_ARGB32);
+  quint32 noise = 1;
   for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x)
-      image.setPixel(x, y, qRgba(x * 4, y * 5, (x ^ y) * 3, 128 + x));
+    for (int x = 0; x < image.width(); ++x) {
+      noise = noise * 1664525u + 1013904223u;
+      image.setPixel(x, y, (noise & 0x00FFFFFFu) | static_cast<quint32>(128 + x) << 24);
+    }
   IOParams params;
   for (const char* extension :
        {"tif", "psd", "png", "gif", "jpg", "tga", "pcx", "bmp", "ico", "webp", "jp2", "ppm"}) {
@@ -448,7 +456,14 @@ TEST_F(IoFiles, TruncatedFilesSayTheyAreTruncated) {
     const QByteArray bytes = file.readAll();
     const QString path = Write(QString("half.") + extension, bytes.left(bytes.size() * 6 / 10));
     const LoadResult r = ImageIO::Load(path, true);
-    ASSERT_FALSE(r.Ok);
+    const bool partly = QStringList{"png", "gif", "jpg"}.contains(extension);
+    ASSERT_EQ(r.Ok, partly) << r.Error.toStdString();
+    if (partly) {
+      EXPECT_TRUE(r.Damaged);
+      EXPECT_GT(r.Image.Alpha(0, 0), 0);
+      EXPECT_EQ(r.Image.Alpha(0, image.height() - 1), 0);
+      continue;
+    }
     EXPECT_TRUE(r.Error.contains("truncated") || r.Error.contains("damaged"))
         << r.Error.toStdString();
   }

@@ -374,12 +374,12 @@ TEST_F(OraFileTest, BrokenAndHostileFilesAreRefusedWithThePathAndTheReason) {
       {Build("png_type.ora", {Text("mimetype", "image/png"), Text("stack.xml", StackOf(oneLayer))}),
        "not an image file of a known format"},
       {Build("absurd_canvas.ora", {MimeType(), Text("stack.xml", StackOf(oneLayer, 100000, 10))}),
-       "stack.xml: the image is 100000 x 10 pixels"},
+       "stack.xml: the image is 100000 × 10 pixels"},
       {Build(
            "absurd_layer.ora",
            {MimeType(), Text("stack.xml", StackOf(oneLayer)),
             QJsonObject{{"name", "data/a.png"}, {"head", PngHeadHex(40000, 40000)}, {"zeros", 0}}}),
-       "data/a.png: the image is 40000 x 40000 pixels"},
+       "data/a.png: the image is 40000 × 40000 pixels"},
       {Build("five_huge.ora", fiveHuge), "the layers hold more than 512 megapixels together"},
       {Build(
            "zip_bomb.ora",

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QSaveFile>
 
 #include "platform/io/codecs.h"
@@ -64,7 +63,8 @@ SizeLimits LimitsOf(Codec codec) {
 // The one decoder the table names for the format, once; the size the header states, and that
 // the file holds what it states, are checked before it starts.
 bool Decode(const ImageFormat& format, const QString& path, const FileHead& head,
-            const IOParams& params, DecodedImage* out, QString* error) {
+            const IOParams& params, const DecodeProgress& progress, DecodedImage* out,
+            QString* error) {
   const QSize stated = format.HeaderSize ? format.HeaderSize(head) : QSize();
   if (stated.isValid() && !WithinSizeLimits(stated, LimitsOf(format.ReadCodec), "opened", error))
     return false;
@@ -74,13 +74,13 @@ bool Decode(const ImageFormat& format, const QString& path, const FileHead& head
   }
   switch (format.ReadCodec) {
     case Codec::OwnJpeg:
-      return jpegcodec::Read(path, out, error);
+      return jpegcodec::Read(path, out, error, progress);
     case Codec::OwnPng:
-      return pngcodec::Read(path, out, error);
+      return pngcodec::Read(path, out, error, progress);
     case Codec::OwnTga:
       return tgacodec::Read(path, out, error);
     case Codec::OwnGif:
-      return gifcodec::Read(path, out, error);
+      return gifcodec::Read(path, out, error, progress);
     case Codec::OwnIcon:
       return iconcodec::Read(path, out, error);
     case Codec::OwnPnm:
@@ -88,7 +88,8 @@ bool Decode(const ImageFormat& format, const QString& path, const FileHead& head
     case Codec::Qt:
       return qtcodec::Read(path, format.ReadName, head, params, out, error);
     case Codec::Magick:
-      return magickcodec::Read(path, format.ReadName, stated, params.PSD_LoadLayers, out, error);
+      return magickcodec::Read(path, format.ReadName, stated, params.PSD_LoadLayers, out, error,
+                               progress);
     case Codec::OwnBmp:  // a writer only
     case Codec::Ora:     // layered: LoadLayered reads it, with its layers
     case Codec::None:
@@ -112,6 +113,7 @@ LoadResult Loaded(const ImageFormat& format, DecodedImage decoded) {
   result.Ok = true;
   result.FileType = format.FileType;
   result.DecodedBy = decoded.DecodedBy;
+  result.Damaged = decoded.Partial;
   result.BitsPerSample = formats::BitsPerSampleOf(decoded.FileDepth);
   result.SamplesPerPixel = formats::SamplesPerPixelOf(decoded.FileDepth);
   result.Image =
@@ -131,7 +133,14 @@ LoadResult LoadLayered(const QString& path) {
   return result;
 }
 
-LoadResult LoadChecked(const QString& path, bool checkUnknown, const IOParams& params) {
+LoadResult Stopped() {
+  LoadResult result;
+  result.Stopped = true;
+  return result;
+}
+
+LoadResult LoadChecked(const QString& path, bool checkUnknown, const IOParams& params,
+                       const LoadProgress& progress) {
   const QString problem = AccessProblem(path);
   if (!problem.isEmpty()) return Failed(path, problem);
   const FileHead head = FileHead::Of(path);
@@ -139,8 +148,17 @@ LoadResult LoadChecked(const QString& path, bool checkUnknown, const IOParams& p
   const ImageFormat* format = FormatOf(path, head, checkUnknown, &reason);
   if (!format) return Failed(path, reason);
   if (format->ReadCodec == Codec::Ora) return LoadLayered(path);
+  bool stopped = false;
+  const DecodeProgress decoding = [&](double share) {
+    stopped = stopped || !progress(static_cast<int>(share * 100));
+    return !stopped;
+  };
   DecodedImage decoded;
-  if (!Decode(*format, path, head, params, &decoded, &reason)) return Failed(path, reason);
+  const bool ok =
+      Decode(*format, path, head, params, progress ? decoding : nullptr, &decoded, &reason);
+  // A decoder that ends just as it is stopped still gives way: the user asked for nothing.
+  if (stopped || (progress && !progress(100))) return Stopped();
+  if (!ok) return Failed(path, reason);
   return Loaded(*format, std::move(decoded));
 }
 
@@ -351,9 +369,8 @@ bool SaveChecked(const QString& path, const RowSource& rows, const IOParams& par
     return false;
   }
   if (format->MaxSide > 0 && std::max(rows.Width(), rows.Height()) > format->MaxSide) {
-    *error = QStringLiteral("%1 images are at most %2 x %2 pixels")
-                 .arg(format->Description)
-                 .arg(format->MaxSide);
+    *error = QStringLiteral("%1 images are at most %2")
+                 .arg(format->Description, SizeInPixels(QSize(format->MaxSide, format->MaxSide)));
     return false;
   }
   const SaveProgress report = progress ? progress : [](int) {};
@@ -370,10 +387,6 @@ bool SaveChecked(const QString& path, const RowSource& rows, const IOParams& par
   return saved;
 }
 
-QString Dimensions(const QSize& size) {
-  return QStringLiteral("%1 × %2").arg(size.width()).arg(size.height());
-}
-
 }  // namespace
 
 Depth DepthOfBits(int bitsPerPixel) {
@@ -382,22 +395,24 @@ Depth DepthOfBits(int bitsPerPixel) {
   return bitsPerPixel <= 8 ? Depth::Palette8 : Depth::Rgb24;
 }
 
+QString SizeInPixels(const QSize& size) {
+  return QStringLiteral("%1 × %2 pixels").arg(size.width()).arg(size.height());
+}
+
 bool WithinSizeLimits(const QSize& size, QString* error) {
-  const QLocale c = QLocale::c();
   if (size.width() <= 0 || size.height() <= 0) {
     *error = QStringLiteral("the image has no pixels");
     return false;
   }
   if (size.width() > ImageIO::kMaxSide || size.height() > ImageIO::kMaxSide) {
-    *error =
-        QStringLiteral("the image is %1 x %2 pixels; at most %3 are allowed in either direction")
-            .arg(c.toString(size.width()), c.toString(size.height()),
-                 c.toString(ImageIO::kMaxSide));
+    *error = QStringLiteral("the image is %1; at most %2 are allowed in either direction")
+                 .arg(SizeInPixels(size))
+                 .arg(ImageIO::kMaxSide);
     return false;
   }
   if (static_cast<long long>(size.width()) * size.height() > ImageIO::kMaxPixels) {
-    *error = QStringLiteral("the image is %1 x %2 pixels; at most 256 megapixels are allowed")
-                 .arg(c.toString(size.width()), c.toString(size.height()));
+    *error = QStringLiteral("the image is %1; at most 256 megapixels are allowed")
+                 .arg(SizeInPixels(size));
     return false;
   }
   return true;
@@ -408,22 +423,23 @@ bool WithinSizeLimits(const QSize& size, const SizeLimits& limits, const char* a
   if (!WithinSizeLimits(size, error)) return false;
   if (size.width() > limits.maxSide || size.height() > limits.maxSide) {
     *error = QStringLiteral("the image is %1; this format can be %2 up to %3 pixels a side")
-                 .arg(Dimensions(size), QLatin1String(action))
+                 .arg(SizeInPixels(size), QLatin1String(action))
                  .arg(limits.maxSide);
     return false;
   }
   if (static_cast<qint64>(size.width()) * size.height() > limits.maxPixels) {
     *error = QStringLiteral("the image is %1; this format can be %2 up to %3 megapixels")
-                 .arg(Dimensions(size), QLatin1String(action))
+                 .arg(SizeInPixels(size), QLatin1String(action))
                  .arg(limits.maxPixels / (1024 * 1024));
     return false;
   }
   return true;
 }
 
-LoadResult ImageIO::Load(const QString& path, bool checkUnknown, const IOParams& params) {
+LoadResult ImageIO::Load(const QString& path, bool checkUnknown, const IOParams& params,
+                         const LoadProgress& progress) {
   try {
-    return LoadChecked(path, checkUnknown, params);
+    return LoadChecked(path, checkUnknown, params, progress);
   } catch (const std::bad_alloc&) {
     return Failed(path, QStringLiteral("not enough memory for the image"));
   } catch (const std::exception& e) {
