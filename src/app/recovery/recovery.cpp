@@ -119,7 +119,8 @@ bool Recovery::Offer(const QString& path) {
                            MessageIcon::Question, buttons);
   LoadResult loaded;
   if (answer == MessageButton::Yes) {
-    loaded = ImageIO::Load(path, false);
+    // Stopped by the user: the picture stays, to be offered again.
+    if (!form_.ReadFile(path, false, &loaded)) return false;
     if (!loaded.Ok) ShowError("Cannot open " + loaded.Error);
   }
   if (!loaded.Ok) {
