@@ -125,6 +125,9 @@ TEST_P(IoBrokenFiles, AreRefusedWithTheirPathOrDecoded) {
     ++refused;
     EXPECT_TRUE(r.Error.startsWith(QDir::toNativeSeparators(path) + ": ")) << r.Error.toStdString();
     EXPECT_GT(r.Error.size(), path.size() + 6) << r.Error.toStdString();
+    const QString reason = r.Error.mid(QDir::toNativeSeparators(path).size() + 2);
+    EXPECT_FALSE(reason.startsWith(':') || reason.contains("Unknown error"))
+        << r.Error.toStdString();
     EXPECT_TRUE(r.Image.IsEmpty());
   }
   EXPECT_GT(refused, 0);
@@ -351,6 +354,40 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DamagedCase>& c) {
       return QString(c.param.name).replace('.', '_').toStdString();
     });
+
+// A TIFF whose directory holds a tag libtiff does not know (a warning) and whose LZW data is
+// not LZW (the error): the reason is the error.
+TEST(IoBrokenReasons, ATiffRefusalGivesTheDecodersErrorNotAWarning) {
+  QTemporaryDir dir;
+  const QString plain = dir.filePath("plain.tif");
+  QProcess convert;
+  convert.start("convert", {"-size", "20x10", "gradient:red-blue", "-compress", "none", plain});
+  ASSERT_TRUE(convert.waitForFinished(30000));
+  QByteArray tiff = Contents(plain);
+  const quint32 first = qFromLittleEndian<quint32>(tiff.constData() + 4);
+  const int entries = qFromLittleEndian<quint16>(tiff.constData() + first);
+  QByteArray directory(2, '\0');
+  qToLittleEndian<quint16>(static_cast<quint16>(entries + 1), directory.data());
+  for (int i = 0; i < entries; ++i) {
+    QByteArray entry = tiff.mid(first + 2 + 12 * i, 12);
+    if (qFromLittleEndian<quint16>(entry.constData()) == 259)  // compression: LZW
+      qToLittleEndian<quint16>(5, entry.data() + 8);
+    directory += entry;
+  }
+  directory += QByteArray::fromHex("e8fd0d000100000000000000");  // tag 65000, unknown
+  directory += QByteArray(4, '\0');
+  qToLittleEndian<quint32>(static_cast<quint32>(tiff.size()), tiff.data() + 4);
+  tiff += directory;
+  const QString path = dir.filePath("unknown_tag.tif");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(tiff);
+  file.close();
+  const LoadResult r = ImageIO::Load(path, true);
+  ASSERT_FALSE(r.Ok);
+  EXPECT_FALSE(r.Error.contains("65000")) << r.Error.toStdString();
+  EXPECT_TRUE(r.Error.contains("Using code not yet in table")) << r.Error.toStdString();
+}
 
 // Stopped at its first report, every decoder ends there.
 TEST(IoStoppedOpen, EveryDecoderEndsAtTheFirstReportThatStopsIt) {

@@ -19,9 +19,19 @@ QString WithPath(const QString& path, const QString& reason) {
   return QDir::toNativeSeparators(path) + ": " + reason;
 }
 
+// A library that gives no text of its own ("Unknown error", nothing, or its punctuation alone)
+// leaves what was being done as the reason.
+QString ReadingReason(const QString& reason) {
+  QString text = reason.trimmed();
+  while (text.startsWith(':')) text = text.mid(1).trimmed();
+  if (text.isEmpty() || text.compare(QLatin1String("Unknown error"), Qt::CaseInsensitive) == 0)
+    return QStringLiteral("the file cannot be decoded");
+  return text;
+}
+
 LoadResult Failed(const QString& path, const QString& reason) {
   LoadResult result;
-  result.Error = WithPath(path, reason);
+  result.Error = WithPath(path, ReadingReason(reason));
   return result;
 }
 

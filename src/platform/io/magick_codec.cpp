@@ -73,8 +73,19 @@ void InitializeOnce() {
   });
 }
 
+// Of Magick's reports, the error itself rather than a warning that came with it (libtiff warns
+// of tags it does not know before the real failure).
+const std::exception& TheError(const std::exception& e) {
+  const auto* report = dynamic_cast<const Magick::Exception*>(&e);
+  if (!report || dynamic_cast<const Magick::Error*>(report)) return e;
+  for (const Magick::Exception* n = report->nested(); n; n = n->nested())
+    if (dynamic_cast<const Magick::Error*>(n)) return *n;
+  return e;
+}
+
 // Magick's messages read "program: reason `file' @ location"; keep the reason.
-QString MagickReason(const std::exception& e) {
+QString MagickReason(const std::exception& report) {
+  const std::exception& e = TheError(report);
   QString text = QString::fromLocal8Bit(e.what());
   const qsizetype colon = text.indexOf(": ");
   if (colon >= 0) text = text.mid(colon + 2);
