@@ -97,9 +97,11 @@ QByteArray LzwData(const std::vector<int>& indices, int minimum) {
   return blocks + '\0';
 }
 
-// A GIF89a with a four-colour global table: red, green, blue, white.
-QByteArray Gif(QSize screen, int background, const std::vector<GifImage>& images) {
-  QByteArray gif = "GIF89a" + U16(screen.width()) + U16(screen.height());
+// A GIF89a with a four-colour global table: red, green, blue, white; or a GIF87a, whose images
+// have no graphic control (no delay, disposal or transparency).
+QByteArray Gif(QSize screen, int background, const std::vector<GifImage>& images,
+               bool version87 = false) {
+  QByteArray gif = (version87 ? "GIF87a" : "GIF89a") + U16(screen.width()) + U16(screen.height());
   gif += static_cast<char>(0x81);  // global table of 4 entries
   gif += static_cast<char>(background);
   gif += '\0';
@@ -110,8 +112,9 @@ QByteArray Gif(QSize screen, int background, const std::vector<GifImage>& images
       "ffffff");
   for (const GifImage& image : images) {
     const int flags = image.disposal << 2 | (image.transparent >= 0 ? 1 : 0);
-    gif += QByteArray::fromHex("21f904") + static_cast<char>(flags) + U16(image.delay) +
-           static_cast<char>(std::max(image.transparent, 0)) + '\0';
+    if (!version87)
+      gif += QByteArray::fromHex("21f904") + static_cast<char>(flags) + U16(image.delay) +
+             static_cast<char>(std::max(image.transparent, 0)) + '\0';
     gif += static_cast<char>(0x2C) + U16(image.rect.x()) + U16(image.rect.y()) +
            U16(image.rect.width()) + U16(image.rect.height()) + '\0';
     gif += LzwData(image.indices, 2);
@@ -162,6 +165,19 @@ TEST_F(IoFiles, GifFrameOfTwoImagesShowsBoth) {
   ASSERT_TRUE(r.Ok) << r.Error.toStdString();
   EXPECT_EQ(r.Image.Pixel(0, 0), kRed);
   EXPECT_EQ(r.Image.Pixel(3, 1), kGreen);
+}
+
+// A GIF87a has no delays to group its images into frames: each image is a frame, and the
+// picture is the first, as ImageMagick shows it.
+TEST_F(IoFiles, Gif87aAnimationOpensOnItsFirstImage) {
+  const std::vector<GifImage> images = {{QRect(0, 0, 3, 2), Filled(QSize(3, 2), 0)},
+                                        {QRect(0, 0, 3, 2), Filled(QSize(3, 2), 2)}};
+  const LoadResult r = Load("animation87.gif", Gif(QSize(3, 2), 3, images, true));
+  ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+  EXPECT_EQ(r.Image.Pixel(2, 1), kRed);
+  EXPECT_EQ(MaxChannelDifference(r.Image.ToImage(),
+                                 ReadBackWithImageMagick(dir_.filePath("animation87.gif"))),
+            0);
 }
 
 TEST_F(IoFiles, GifImagesAreDisposedOfAsTheyAskWithinTheFirstFrame) {
