@@ -267,9 +267,12 @@ bool Decode(JpegSession* s, QImage* band, BandState* state, DecodedImage* out, Q
     const int top = state->top;
     const int count = std::min(orientation.BandRows(top), height - top);
     for (int i = 0; i < count; ++i) rows[i] = band->scanLine(i);
-    // A row at a time, so that a decode ending early knows which rows are whole.
+    // As few rows at a time as libjpeg makes at once, so that a decode ending early knows
+    // which rows are whole, and no row is copied through a spare buffer.
+    const int step = std::max(1, s->info.rec_outbuf_height);
     for (int done = 0; done < count; s->errors.rowsDone = top + done)
-      done += static_cast<int>(jpeg_read_scanlines(&s->info, rows + done, 1));
+      done += static_cast<int>(jpeg_read_scanlines(
+          &s->info, rows + done, static_cast<JDIMENSION>(std::min(step, count - done))));
     if (cmyk) CmykToRgb(band, count);
     orientation.Write(top, count, *band, &out->Pixels);
     state->top = top + count;
