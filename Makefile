@@ -11,6 +11,8 @@ SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
 # OpenRaster files are zip archives.
 PACKAGES += libzip-dev
+# The end-to-end tests pass images to and from another program through the clipboard.
+PACKAGES += xclip
 
 .PHONY: run test deps build
 

@@ -30,6 +30,8 @@
 #include "app/recovery/recovery.h"
 #include "app/settings/folders.h"
 #include "app/status/color_text.h"
+#include "edit/clipboard_commands.h"
+#include "edit/selection_commands.h"
 #include "platform/controls/errors.h"
 #include "platform/controls/speed_button.h"
 #include "platform/controls/status_bar.h"
@@ -255,6 +257,7 @@ void TForm1::BuildMenus() {
   Redo2 = AddAction(EditMenu1, "&Redo");
   Redo2->setShortcuts(
       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  BuildEditMenu();
 
   PopupMenuImageEn1 = new OwnerDrawnMenu(this);
   Undo3 = AddAction(PopupMenuImageEn1, "Undo");

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "documents/command_context.h"
 #include "platform/imaging/color.h"
 #include "platform/imaging/document.h"
 
@@ -49,6 +50,8 @@ class RadioGroup;
 class StatusBar;
 class IniFile;
 class Recovery;
+class ClipboardCommands;
+class SelectionCommands;
 struct LoadResult;
 struct Tool;
 struct InteractionMode;
@@ -412,6 +415,26 @@ class TForm1 : public QMainWindow {
   // Enables the Undo button and Edit > Undo together.
   void SetUndoEnabled(bool enabled);
 
+  // ---- Commands and their undo steps (documents/commands.cpp) --------------------------------
+  // The context a command class works with: this document and view, the two recorders below
+  // and RefreshAfterChange.
+  CommandContext Commands();
+  // One undo step under caption, before the change: the whole document (layer set, placement,
+  // properties, current layer, output depth) or the current layer's pixels. The hint names it.
+  void RecordDocumentStep(const QString& caption);
+  void RecordLayerStep(const QString& caption);
+  // After any change of the document: the layer list and its selected row, the layer buttons,
+  // the Undo and Redo controls, the Save buttons, the view and the status bar.
+  void RefreshAfterChange();
+  // RefreshAfterChange without the layer list.
+  void RefreshDocumentControls();
+  // One row per layer, each with its layer's name and size, the current layer's row selected.
+  // A row keeps its number; a new row is numbered by its index.
+  void SyncLayerList();
+  // Modified from whether the document differs from the one on disk, and Save and Save As
+  // enabled exactly then, so that the buttons and the unsaved-changes question agree.
+  void RefreshSaveButtons();
+
   // ---- New (documents/) ----------------------------------------------------------------------
   // Asks about unsaved work, then shows the New Image dialog; on OK the document is replaced.
   void New1Click();
@@ -536,6 +559,25 @@ class TForm1 : public QMainWindow {
   void Rotate1Click();
   // Gives the twin item the chosen item's mark, then applies the mode's settings.
   void ChooseInteractionMode(const InteractionMode& mode, QAction* chosen, QAction* twin);
+
+  // ---- Edit menu after Undo and Redo (edit/) -------------------------------------------------
+  // The clipboard and selection commands; CropToSelection1 also serves other menus.
+  QAction* Cut1 = nullptr;
+  QAction* Copy1 = nullptr;
+  QAction* CopyMerged1 = nullptr;
+  QAction* Paste1 = nullptr;
+  QAction* PasteAsNewImage1 = nullptr;
+  QAction* SelectAll1 = nullptr;
+  QAction* Deselect1 = nullptr;
+  QAction* Delete1 = nullptr;
+  QAction* CropToSelection1 = nullptr;
+  std::unique_ptr<ClipboardCommands> AClipboardCommands;
+  std::unique_ptr<SelectionCommands> ASelectionCommands;
+  // Adds the items to the Edit menu and makes the commands they run.
+  void BuildEditMenu();
+  // Paste and Paste as New Image enabled when the clipboard holds something Paste takes,
+  // Delete and Crop to Selection when something is selected.
+  void UpdateEditItems();
 
   // ---- Image operations (image_ops/) --------------------------------------------------------
   QAction* ConvertTo32Bit1 = nullptr;  // the items of PopupMenuColors1

@@ -209,6 +209,10 @@ void ImageView::SetHighlightedPixel(const QPoint& bitmapPixel) {
   repaintScreenRect(highlightScreenRect());
 }
 
+void ImageView::Select(const QRect& area) {
+  setSelection(area & QRect(QPoint(), documentSize()));
+}
+
 void ImageView::Deselect() {
   setSelection(QRect());
 }
@@ -224,11 +228,12 @@ void ImageView::setSelection(const QRect& selection) {
     impl_->ants.start();
   if (needsFullRefresh()) {
     viewport()->update();
-    return;
+  } else {
+    const QRegion changed = before + selectionOutline();
+    composeRegion(changed);
+    viewport()->update(changed);
   }
-  const QRegion changed = before + selectionOutline();
-  composeRegion(changed);
-  viewport()->update(changed);
+  emit SelectionChange();
 }
 
 void ImageView::advanceMarchingAnts() {

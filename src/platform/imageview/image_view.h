@@ -192,8 +192,11 @@ class ImageView : public QAbstractScrollArea {
   // of the view's interactions.
   std::function<bool()> PointerClaimed;
   // The rectangle chosen with miSelect, in document pixels; empty when nothing is selected.
-  // Its outline is animated while it is shown.
+  // Its outline is animated while it is shown. With miSelect a press inside it moves it and a
+  // press on its edges or corners resizes it; a press elsewhere chooses a new one.
   QRect Selection() const { return selection_; }
+  // Selects the part of area (document pixels) inside the document.
+  void Select(const QRect& area);
   void Deselect();
   // A cursor of the cursor table (see platform/system/cursors.h) or a Qt::CursorShape value.
   void SetViewCursor(int cursorNumber);
@@ -209,6 +212,8 @@ class ImageView : public QAbstractScrollArea {
   void LayerNotify(int layer);
   void Progress(int percent);
   void FinishWork();
+  // Raised after every change of the selection, by the mouse or by code.
+  void SelectionChange();
   // Raised at the end of every paint, after the layers. The painter draws in view client
   // coordinates and is recorded, so that the view knows the overlay's extent and repaints
   // its old place when it moves; painter.device() is therefore not the viewport.
@@ -275,6 +280,11 @@ class ImageView : public QAbstractScrollArea {
   bool changeCurrentLayer(const LayerPlace& place);  // false when it was there already
   int selectableLayerAt(const QPointF& document) const;
   int gripAt(const QPoint& client) const;  // index into GripsOf, or -1
+  // Which edges of the selection a press at client takes (an OR of SelectionEdge values, all
+  // four inside it); 0 when it misses the selection.
+  unsigned selectionPartAt(const QPoint& client) const;
+  bool selectionHandlesShown() const;  // a press would move or resize the selection
+  void dragSelection(const QPointF& document);
   void showHoverCursor(const QPoint& client);
   void gestureEvent(QGestureEvent* event);
 

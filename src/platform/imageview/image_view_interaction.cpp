@@ -16,6 +16,7 @@
 namespace {
 constexpr double kWheelZoomStep = 1.25;  // per notch
 constexpr int kGripReach = 2;            // pixels around a grip that still grab it
+constexpr int kEdgeReach = 4;            // pixels either side of a selection edge that take it
 
 QPoint FloorPoint(const QPointF& p) {
   return {static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y()))};
@@ -29,6 +30,32 @@ Qt::CursorShape GripCursor(const QPointF& centre, const QPointF& grip) {
                                                    Qt::SizeVerCursor, Qt::SizeFDiagCursor};
   const int octant = static_cast<int>(std::lround(degrees / 45.0)) % 4;
   return kByOctant[octant];
+}
+
+Qt::CursorShape SelectionCursor(unsigned part) {
+  switch (part) {
+    case kWholeSelection:
+      return Qt::SizeAllCursor;
+    case kLeftEdge | kTopEdge:
+    case kRightEdge | kBottomEdge:
+      return Qt::SizeFDiagCursor;
+    case kRightEdge | kTopEdge:
+    case kLeftEdge | kBottomEdge:
+      return Qt::SizeBDiagCursor;
+    case kLeftEdge:
+    case kRightEdge:
+      return Qt::SizeHorCursor;
+    default:
+      return Qt::SizeVerCursor;
+  }
+}
+
+// The edge of the two that is within reach of at, the nearer one when both are; 0 for none.
+unsigned NearerEdge(int at, int low, int high, unsigned lowEdge, unsigned highEdge) {
+  const int toLow = std::abs(at - low);
+  const int toHigh = std::abs(at - high);
+  if (std::min(toLow, toHigh) > kEdgeReach) return 0;
+  return toLow <= toHigh ? lowEdge : highEdge;
 }
 }  // namespace
 
@@ -153,7 +180,9 @@ bool ImageView::beginGeneralInteraction(const QPoint&) {
   if (wanted & miSelect) {
     // The selection changes only once the pointer moves, so that a click keeps it.
     impl_->selectionStart = FloorPoint(impl_->pressDocument);
-    impl_->drag = Impl::Drag::Select;
+    impl_->selectionAtPress = selection_;
+    impl_->selectionPart = selectionPartAt(impl_->dragStart);
+    impl_->drag = impl_->selectionPart ? Impl::Drag::ChangeSelection : Impl::Drag::Select;
     return true;
   }
   if (wanted & miScroll) {
@@ -183,6 +212,9 @@ void ImageView::continueInteraction(const QPoint& client) {
       setSelection(chosen & QRect(QPoint(), documentSize()));
       return;
     }
+    case Impl::Drag::ChangeSelection:
+      if (!moved.isNull()) dragSelection(document);
+      return;
     case Impl::Drag::MoveLayer: {
       const double z = zoom_ / 100.0;
       LayerPlace place = impl_->placeStart;
@@ -217,6 +249,32 @@ void ImageView::continueInteraction(const QPoint& client) {
       return;
     }
   }
+}
+
+// The edges the press took follow the pointer in whole document pixels; moved whole, the
+// selection keeps its size and stays inside the document.
+void ImageView::dragSelection(const QPointF& document) {
+  const QPointF delta = document - impl_->pressDocument;
+  const int dx = static_cast<int>(std::lround(delta.x()));
+  const int dy = static_cast<int>(std::lround(delta.y()));
+  const QRect start = impl_->selectionAtPress;
+  const QSize bounds = documentSize();
+  const unsigned part = impl_->selectionPart;
+  if (part == kWholeSelection) {
+    const int x = std::clamp(start.x() + dx, 0, std::max(0, bounds.width() - start.width()));
+    const int y = std::clamp(start.y() + dy, 0, std::max(0, bounds.height() - start.height()));
+    Select(QRect(QPoint(x, y), start.size()));
+    return;
+  }
+  const auto edge = [part](int at, unsigned which, int by, int side) {
+    return std::clamp(at + ((part & which) ? by : 0), 0, side - 1);
+  };
+  const int left = edge(start.left(), kLeftEdge, dx, bounds.width());
+  const int right = edge(start.right(), kRightEdge, dx, bounds.width());
+  const int top = edge(start.top(), kTopEdge, dy, bounds.height());
+  const int bottom = edge(start.bottom(), kBottomEdge, dy, bounds.height());
+  Select(QRect(QPoint(std::min(left, right), std::min(top, bottom)),
+               QPoint(std::max(left, right), std::max(top, bottom))));
 }
 
 bool ImageView::changeCurrentLayer(const LayerPlace& place) {
@@ -255,8 +313,33 @@ int ImageView::gripAt(const QPoint& client) const {
   return -1;
 }
 
-// Over a grip the cursor shows the way it resizes; elsewhere the view's own cursor.
+unsigned ImageView::selectionPartAt(const QPoint& client) const {
+  if (selection_.isEmpty()) return 0;
+  const QRect s = selectionScreenRect();
+  if (!s.adjusted(-kEdgeReach, -kEdgeReach, kEdgeReach, kEdgeReach).contains(client)) return 0;
+  const unsigned edges = NearerEdge(client.x(), s.left(), s.right(), kLeftEdge, kRightEdge) |
+                         NearerEdge(client.y(), s.top(), s.bottom(), kTopEdge, kBottomEdge);
+  return edges ? edges : kWholeSelection;
+}
+
+// As a press would go: the general set is asked first when it was written last, or when the
+// layer set is empty.
+bool ImageView::selectionHandlesShown() const {
+  if (!(MouseInteractGeneral & miSelect) || selection_.isEmpty()) return false;
+  if (PointerClaimed && PointerClaimed()) return false;
+  return MouseInteractLayers == 0u ||
+         MouseInteractGeneral.WriteOrder() > MouseInteractLayers.WriteOrder();
+}
+
+// Over a grip the cursor shows the way it resizes, over the selection how a press there moves
+// or resizes it; elsewhere the view's own cursor.
 void ImageView::showHoverCursor(const QPoint& client) {
+  const unsigned part = selectionHandlesShown() ? selectionPartAt(client) : 0;
+  if (part) {
+    viewport()->setCursor(SelectionCursor(part));
+    impl_->gripCursor = true;
+    return;
+  }
   const int grip = gripsShown() ? gripAt(client) : -1;
   if (grip < 0) {
     if (impl_->gripCursor) viewport()->setCursor(CursorFor(cursor_number_));

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include "platform/io/codecs.h"
 #include "platform/io/file_head.h"
@@ -135,10 +136,10 @@ LoadResult Loaded(const ImageFormat& format, DecodedImage decoded) {
 }
 
 // OpenRaster files, by their name or their first bytes, go to their own reader only.
-LoadResult LoadLayered(const QString& path) {
+LoadResult LoadLayered(const QString& path, const QString& shown) {
   LoadResult result;
   QString error;
-  if (!oracodec::Read(path, &result, &error)) return Failed(path, error);
+  if (!oracodec::Read(path, &result, &error)) return Failed(shown, error);
   result.DecodedBy = Codec::Ora;
   return result;
 }
@@ -149,15 +150,16 @@ LoadResult Stopped() {
   return result;
 }
 
-LoadResult LoadChecked(const QString& path, bool checkUnknown, const IOParams& params,
-                       const LoadProgress& progress) {
+// Reads path; its failures name `shown`.
+LoadResult LoadChecked(const QString& path, const QString& shown, bool checkUnknown,
+                       const IOParams& params, const LoadProgress& progress) {
   const QString problem = AccessProblem(path);
-  if (!problem.isEmpty()) return Failed(path, problem);
+  if (!problem.isEmpty()) return Failed(shown, problem);
   const FileHead head = FileHead::Of(path);
   QString reason;
   const ImageFormat* format = FormatOf(path, head, checkUnknown, &reason);
-  if (!format) return Failed(path, reason);
-  if (format->ReadCodec == Codec::Ora) return LoadLayered(path);
+  if (!format) return Failed(shown, reason);
+  if (format->ReadCodec == Codec::Ora) return LoadLayered(path, shown);
   bool stopped = false;
   const DecodeProgress decoding = [&](double share) {
     stopped = stopped || !progress(static_cast<int>(share * 100));
@@ -168,8 +170,21 @@ LoadResult LoadChecked(const QString& path, bool checkUnknown, const IOParams& p
       Decode(*format, path, head, params, progress ? decoding : nullptr, &decoded, &reason);
   // A decoder that ends just as it is stopped still gives way: the user asked for nothing.
   if (stopped || (progress && !progress(100))) return Stopped();
-  if (!ok) return Failed(path, reason);
+  if (!ok) return Failed(shown, reason);
   return Loaded(*format, std::move(decoded));
+}
+
+LoadResult LoadGuarded(const QString& path, const QString& shown, bool checkUnknown,
+                       const IOParams& params, const LoadProgress& progress = {}) {
+  try {
+    return LoadChecked(path, shown, checkUnknown, params, progress);
+  } catch (const std::bad_alloc&) {
+    return Failed(shown, QStringLiteral("not enough memory for the image"));
+  } catch (const std::exception& e) {
+    return Failed(shown, QString::fromLocal8Bit(e.what()));
+  } catch (...) {
+    return Failed(shown, QStringLiteral("the file cannot be decoded"));
+  }
 }
 
 // The format a file is written in: its extension's; a name without one takes the document's
@@ -448,15 +463,29 @@ bool WithinSizeLimits(const QSize& size, const SizeLimits& limits, const char* a
 
 LoadResult ImageIO::Load(const QString& path, bool checkUnknown, const IOParams& params,
                          const LoadProgress& progress) {
+  return LoadGuarded(path, path, checkUnknown, params, progress);
+}
+
+// Every decoder reads a file, so the bytes become one for the read: a name without an
+// extension leaves the choice of format to the content alone.
+LoadResult ImageIO::LoadData(const QByteArray& data, const QString& source) {
+  QTemporaryFile file(QDir::temp().filePath(QStringLiteral("tarnwick-data-XXXXXX")));
+  if (!file.open()) return Failed(source, file.errorString());
+  if (file.write(data) != data.size() || !file.flush()) return Failed(source, file.errorString());
+  return LoadGuarded(file.fileName(), source, true, {});
+}
+
+bool ImageIO::EncodePng(const RowSource& rows, QByteArray* out, QString* error) {
+  out->clear();
+  QBuffer buffer(out);
+  buffer.open(QIODevice::WriteOnly);
+  ByteSink sink(&buffer);
   try {
-    return LoadChecked(path, checkUnknown, params, progress);
+    return pngcodec::Write(rows, Depth::Rgba32, IOParams().PNG_Compression, &sink, {}, error);
   } catch (const std::bad_alloc&) {
-    return Failed(path, QStringLiteral("not enough memory for the image"));
-  } catch (const std::exception& e) {
-    return Failed(path, QString::fromLocal8Bit(e.what()));
-  } catch (...) {
-    return Failed(path, QStringLiteral("the file cannot be decoded"));
+    *error = QStringLiteral("not enough memory for the image");
   }
+  return false;
 }
 
 bool ImageIO::Save(const QString& path, const Bitmap& image, const IOParams& params, QString* error,

@@ -7,6 +7,7 @@
 // and height are limited to kMaxSide and the pixel count to kMaxPixels before anything is
 // allocated. Writing goes to a temporary file in the target's folder that replaces the target
 // only when complete.
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -61,6 +62,11 @@ class ImageIO {
   // Reads path. With params.PSD_LoadLayers, a layered file also fills Layers.
   static LoadResult Load(const QString& path, bool checkUnknown, const IOParams& params = {},
                          const LoadProgress& progress = {});
+  // Reads an image that another program handed over in memory (clipboard data) by its first
+  // bytes, with the decoders, limits and reasons of a file; an error reads "<source>: <reason>".
+  static LoadResult LoadData(const QByteArray& data, const QString& source);
+  // Rows as an 8-bit PNG for other programs, with alpha; false with *error set on failure.
+  static bool EncodePng(const RowSource& rows, QByteArray* out, QString* error);
   // Writes image to path in the format of the extension (else, for a name without one,
   // params.FileType) at the depth of params.BitsPerSample x params.SamplesPerPixel. Returns
   // false with *error set to "<path>: <reason>" on failure; the existing file is then left as
