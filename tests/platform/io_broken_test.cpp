@@ -331,6 +331,14 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"half.jpg",
                     [](const QTemporaryDir&) { return TruncatedToHalf(Encoded(Photo(), "jpeg")); },
                     16, true},
+        DamagedCase{"end_marker_inside.jpg",
+                    [](const QTemporaryDir&) {
+                      const QByteArray jpeg = Encoded(Photo(), "jpeg");
+                      QByteArray damaged = jpeg;
+                      damaged.replace(jpeg.size() / 2, 2, "\xFF\xD9");
+                      return Damage{jpeg, damaged};
+                    },
+                    16, true},
         DamagedCase{
             "half_progressive.jpg",
             [](const QTemporaryDir&) { return TruncatedToHalf(Encoded(Photo(), "jpeg", true)); },
