@@ -574,3 +574,18 @@ TEST_F(IoFiles, MagickRunsNoCoderOutsideTheTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// A format with a side limit of its own refuses a larger picture before encoding it, and
+// writes the size as every message does.
+TEST_F(IoFiles, AFormatsOwnSideLimitIsGivenAsASize) {
+  const QString path = dir_.filePath("wide.ico");
+  QString error;
+  EXPECT_FALSE(ImageIO::Save(path, Bitmap(300, 10), IOParams(), &error));
+  EXPECT_EQ(error,
+            QDir::toNativeSeparators(path) + ": Windows Icon images are at most 256 × 256 pixels");
+  EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+}  // namespace

@@ -88,6 +88,9 @@ class Bitmap {
   // Memory held by tiles of this bitmap that are not shared with `other` at the same
   // position (all tiles when the sizes differ). With other empty: all tile memory.
   std::size_t BytesNotSharedWith(const Bitmap& other) const;
+  // Where this bitmap may differ from `other`, of the same size: the bounding rectangle of the
+  // tiles the two do not share. Empty when they share them all.
+  QRect AreaDifferingFrom(const Bitmap& other) const { return areaDifferingFrom(other); }
 
   // Apply a per-pixel function to every pixel (0xAARRGGBB). fn gets the pixels of one tile at
   // a time and must treat each pixel alone, because a tile shared by many positions is passed

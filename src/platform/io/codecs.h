@@ -58,15 +58,14 @@ struct SizeLimits {
   qint64 maxPixels;
 };
 
+// A size as every message writes it: "40000 × 2 pixels".
+QString SizeText(const QSize& size);
 // False with *error set when size is beyond ImageIO's limits (or not a proper size).
 bool WithinSizeLimits(const QSize& size, QString* error);
 // The same against a codec's limits; `action` ("opened", "saved") completes the message that
 // gives those limits where they are tighter than ImageIO's.
 bool WithinSizeLimits(const QSize& size, const SizeLimits& limits, const char* action,
                       QString* error);
-
-// A size as every message writes it: "40000 × 2 pixels".
-QString SizeInPixels(const QSize& size);
 
 // The share of its rows a streaming writer has written, 0 to 1.
 using RowProgress = std::function<void(double share)>;
@@ -89,14 +88,42 @@ bool Read(const QString& path, DecodedImage* out, QString* error,
 // The same for a PNG held inside another file (an icon's entry).
 bool ReadBytes(const uchar* data, qint64 size, DecodedImage* out, QString* error);
 
+// The image data of a write, band by band, so that a later write of mostly the same rows takes
+// over the bands whose rows did not change instead of compressing them again.
+struct BandRecord {
+  qint64 length;        // of its filtered data
+  quint32 adler;        // of its filtered data
+  qint64 deflatedSize;  // of its part of the zlib stream
+};
+struct Bands {
+  int width = 0;
+  int height = 0;
+  bool alpha = false;
+  int level = -1;
+  int bandBytes = 0;
+  std::vector<BandRecord> bands;
+};
+
 struct WriteOptions {
   int threads = 0;             // 0: every core, within a memory budget
   int bandBytes = 256 * 1024;  // of filtered image data a thread compresses at a time
 };
+struct BandReuse {
+  // An earlier write of a picture of the same size, depth and level: its bands, its image data
+  // (ImageData of its file) and whether rows [top, top + count) have changed since. Bands whose
+  // rows have not are taken over as they are.
+  const Bands* earlier = nullptr;
+  const QByteArray* earlierData = nullptr;
+  std::function<bool(int top, int count)> changed;
+  Bands* written = nullptr;  // when set, receives this write's bands
+};
+// The image data of a PNG: its IDAT chunks joined, one zlib stream; empty when it is no PNG.
+QByteArray ImageData(const QByteArray& png);
 // Writes rows as an 8-bit RGBA (depth Rgba32) or RGB (any other depth) PNG, the image data
 // deflated at zlib level `compression` (0 to 9).
 bool Write(const RowSource& rows, Depth depth, int compression, ByteSink* sink,
-           const RowProgress& progress, QString* error, const WriteOptions& options = {});
+           const RowProgress& progress, QString* error, const WriteOptions& options = {},
+           const BandReuse& reuse = {});
 }  // namespace pngcodec
 
 namespace tgacodec {

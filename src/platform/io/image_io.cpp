@@ -292,11 +292,15 @@ bool WriteAtomically(const QString& path, const QByteArray& bytes, QString* erro
 
 // Every layer as it is, encoded into memory first and then written whole, as every save is.
 bool SaveLayersChecked(const QString& path, const LayerStack& layers, const IOParams& params,
-                       QString* error) {
+                       QString* error, oracodec::WriteCache* cache = nullptr) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  return oracodec::Write(&buffer, layers, params, error) && WriteAtomically(path, bytes, error);
+  if (!oracodec::Write(&buffer, layers, params, error, oracodec::kLimits, cache) ||
+      !WriteAtomically(path, bytes, error))
+    return false;
+  if (cache) cache->Written(path);
+  return true;
 }
 
 LayerStack OneLayer(const Bitmap& image) {
@@ -395,7 +399,7 @@ bool SaveChecked(const QString& path, const RowSource& rows, const IOParams& par
   }
   if (format->MaxSide > 0 && std::max(rows.Width(), rows.Height()) > format->MaxSide) {
     *error = QStringLiteral("%1 images are at most %2")
-                 .arg(format->Description, SizeInPixels(QSize(format->MaxSide, format->MaxSide)));
+                 .arg(format->Description, SizeText(QSize(format->MaxSide, format->MaxSide)));
     return false;
   }
   const SaveProgress report = progress ? progress : [](int) {};
@@ -414,14 +418,14 @@ bool SaveChecked(const QString& path, const RowSource& rows, const IOParams& par
 
 }  // namespace
 
+QString SizeText(const QSize& size) {
+  return QStringLiteral("%1 × %2 pixels").arg(size.width()).arg(size.height());
+}
+
 Depth DepthOfBits(int bitsPerPixel) {
   if (bitsPerPixel <= 1) return Depth::Mono1;
   if (bitsPerPixel <= 4) return Depth::Palette4;
   return bitsPerPixel <= 8 ? Depth::Palette8 : Depth::Rgb24;
-}
-
-QString SizeInPixels(const QSize& size) {
-  return QStringLiteral("%1 × %2 pixels").arg(size.width()).arg(size.height());
 }
 
 bool WithinSizeLimits(const QSize& size, QString* error) {
@@ -431,13 +435,14 @@ bool WithinSizeLimits(const QSize& size, QString* error) {
   }
   if (size.width() > ImageIO::kMaxSide || size.height() > ImageIO::kMaxSide) {
     *error = QStringLiteral("the image is %1; at most %2 are allowed in either direction")
-                 .arg(SizeInPixels(size))
+                 .arg(SizeText(size))
                  .arg(ImageIO::kMaxSide);
     return false;
   }
   if (static_cast<long long>(size.width()) * size.height() > ImageIO::kMaxPixels) {
-    *error = QStringLiteral("the image is %1; at most 256 megapixels are allowed")
-                 .arg(SizeInPixels(size));
+    *error = QStringLiteral("the image is %1; at most %2 megapixels are allowed")
+                 .arg(SizeText(size))
+                 .arg(ImageIO::kMaxPixels >> 20);
     return false;
   }
   return true;
@@ -448,13 +453,13 @@ bool WithinSizeLimits(const QSize& size, const SizeLimits& limits, const char* a
   if (!WithinSizeLimits(size, error)) return false;
   if (size.width() > limits.maxSide || size.height() > limits.maxSide) {
     *error = QStringLiteral("the image is %1; this format can be %2 up to %3 pixels a side")
-                 .arg(SizeInPixels(size), QLatin1String(action))
+                 .arg(SizeText(size), QLatin1String(action))
                  .arg(limits.maxSide);
     return false;
   }
   if (static_cast<qint64>(size.width()) * size.height() > limits.maxPixels) {
     *error = QStringLiteral("the image is %1; this format can be %2 up to %3 megapixels")
-                 .arg(SizeInPixels(size), QLatin1String(action))
+                 .arg(SizeText(size), QLatin1String(action))
                  .arg(limits.maxPixels / (1024 * 1024));
     return false;
   }
@@ -517,9 +522,9 @@ bool ImageIO::KeepsLayers(const QString& path, const IOParams& params) {
 }
 
 bool ImageIO::SaveLayers(const QString& path, const LayerStack& layers, const IOParams& params,
-                         QString* error) {
+                         QString* error, oracodec::WriteCache* cache) {
   QString reason;
-  const bool ok = SaveLayersChecked(path, layers, params, &reason);
+  const bool ok = SaveLayersChecked(path, layers, params, &reason, cache);
   if (!ok && error) *error = WithPath(path, reason);
   return ok;
 }

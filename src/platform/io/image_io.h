@@ -18,6 +18,10 @@
 #include "platform/io/format_registry.h"
 #include "platform/io/io_params.h"
 
+namespace oracodec {
+class WriteCache;
+}
+
 struct LoadedLayer {
   QString Name;
   int PosX = 0;
@@ -86,7 +90,9 @@ class ImageIO {
   static bool KeepsLayers(const QString& path, const IOParams& params);
   // Writes every layer as it is (name, place, visibility, opacity, order) to path in the
   // layered format (OpenRaster), whatever the extension. Safe to call from a worker thread on
-  // layers that no other thread writes. Errors and the existing file as for Save.
+  // layers that no other thread writes. Errors and the existing file as for Save. With a
+  // cache, what has not changed since the last write with that cache is taken from its file
+  // instead of being encoded again (ora_codec.h).
   static bool SaveLayers(const QString& path, const LayerStack& layers, const IOParams& params,
-                         QString* error);
+                         QString* error, oracodec::WriteCache* cache = nullptr);
 };
