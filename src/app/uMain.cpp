@@ -39,6 +39,7 @@
 #include "platform/imageview/image_view.h"
 #include "platform/io/image_io.h"
 #include "platform/system/cursors.h"
+#include "tools/text_tool.h"
 
 #include "menus/owner_drawn_menu.h"
 
@@ -304,7 +305,10 @@ void TForm1::BuildMenus() {
 void TForm1::ConnectCommand(void (TForm1::*handler)(),
                             std::initializer_list<QAbstractButton*> buttons,
                             std::initializer_list<QAction*> actions) {
-  const auto run = Guarded([this, handler] { (this->*handler)(); });
+  const auto run = Guarded([this, handler] {
+    CommitText();
+    (this->*handler)();
+  });
   for (QAbstractButton* b : buttons) connect(b, &QAbstractButton::clicked, this, run);
   for (QAction* a : actions) connect(a, &QAction::triggered, this, run);
 }
@@ -342,6 +346,7 @@ void TForm1::ConnectFrame() {
   connect(v, &QWidget::customContextMenuRequested, this,
           [this, v](const QPoint& pos) { PopupMenuImageEn1->popup(v->mapToGlobal(pos)); });
   ConnectOverlay();
+  ConnectTextTool();
 }
 
 // ---- Creation, show and shutdown steps --------------------------------------------------------
@@ -465,6 +470,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
   // Stays open unless the question lets the close go on, also when saving raises an error.
   event->ignore();
   RunGuarded([&] {
+    CommitText();
     if (QuerySaveChanges()) event->accept();
   });
 }

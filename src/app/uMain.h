@@ -18,11 +18,14 @@
 #include "documents/command_context.h"
 #include "platform/imaging/color.h"
 #include "platform/imaging/document.h"
+#include "tools/brush_dab.h"
+#include "tools/smooth_stroke.h"
 
 class QAbstractButton;
 class QAction;
 class QActionGroup;
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -50,6 +53,10 @@ class RadioGroup;
 class StatusBar;
 class IniFile;
 class Recovery;
+class TextTool;
+struct TextStyle;
+class QFontComboBox;
+class PaletteStrip;
 class ClipboardCommands;
 class SelectionCommands;
 struct LoadResult;
@@ -202,6 +209,7 @@ class TForm1 : public QMainWindow {
   SpeedButton* Ellipse1 = nullptr;
   SpeedButton* FilledEllipse1 = nullptr;
   SpeedButton* PickFillColor1 = nullptr;
+  SpeedButton* Text1 = nullptr;
   QPushButton* SoftShadow1 = nullptr;
 
   // The buttons are made from the tool table (tools/tool_table.h), which also says what each
@@ -217,6 +225,9 @@ class TForm1 : public QMainWindow {
   void ToolMirrorClick(const Tool& tool);
   // The tool whose button is down; null when none is.
   const Tool* ChosenTool() const;
+  // The tool the pointer acts with: the stylus's eraser end erases as the Erase tool does,
+  // whatever is chosen; else the chosen tool.
+  const Tool* ActingTool() const;
   void ReleaseToolButtons();
   void SetGroupSpeedButtonsDown(QGroupBox* groupBox, bool value);
   // One dab at (x, y) in the current layer's bitmap pixels.
@@ -225,7 +236,7 @@ class TForm1 : public QMainWindow {
   // The drag's stroke continued from the last dab to (x, y).
   void DrawBrushStroke(int x, int y);
   void EraseBrushStroke(int x, int y);
-  // The thirteen tool buttons in their design order.
+  // The tool buttons in the tool table's order.
   std::vector<SpeedButton*> ToolButtons() const;
   // Whether the tools may change the current layer: not an upper layer that is locked.
   bool TakesDrawing() const;
@@ -233,6 +244,13 @@ class TForm1 : public QMainWindow {
   int BrushSize() const;
   enum class DabKind { Brush, Eraser };
   void PaintDab(QPoint to, DabKind kind, bool continueStroke);
+  // The stroke's path waits one point for its curve: the release, a new press and a drag
+  // that lost the pointer lay the rest of it up to the last point.
+  void FinishStroke();
+  SmoothStroke AStroke;
+  BrushDab AStrokeDab;  // the brush of the stroke's latest dab
+  // What the stylus's pressure shapes, from the Brush group's Pressure choice.
+  PressureUse BrushPressure() const;
   // The one-pixel brush: one uncaptioned undo entry, then the pixel (x, y) in the pen colour
   // and alpha; with continueStroke, the line of pixels from the last one to (x, y).
   void OnePixelPaint(int x, int y, bool continueStroke = false);
@@ -248,6 +266,14 @@ class TForm1 : public QMainWindow {
   // so that a wrong setting shows once instead of on every move.
   template <class F>
   void OncePerDrag(F&& step);
+
+  // The Text tool (tools/text_tool.h), made and wired by ConnectTextTool; its settings are the
+  // Text group's, the pen's colour and alpha and AntiAlias.
+  std::unique_ptr<TextTool> ATextTool;
+  void ConnectTextTool();
+  TextStyle CurrentTextStyle() const;
+  // Keeps the open text in its layer: before another tool, a command or a save.
+  void CommitText();
 
   // Shapes (tools/shapes.cpp).
   void RestoreShapePreview(ImageView* view);
@@ -333,6 +359,7 @@ class TForm1 : public QMainWindow {
   QLineEdit* BrushOpacity1 = nullptr;
   UpDown* UpDown5 = nullptr;
   RadioGroup* PenType1 = nullptr;
+  QComboBox* BrushPressure1 = nullptr;  // Off, Size, Opacity, Size and Opacity
 
   QGroupBox* FillGroup1 = nullptr;  // "Fill"
   ColorBox* FillColor1 = nullptr;
@@ -351,6 +378,19 @@ class TForm1 : public QMainWindow {
   QCheckBox* GetInformationFromBackground1 = nullptr;
   QCheckBox* Grid1 = nullptr;
   QCheckBox* CenterImage1 = nullptr;
+
+  QGroupBox* TextGroup1 = nullptr;  // "Text": the Text tool's font
+  QFontComboBox* TextFont1 = nullptr;
+  QLineEdit* TextSize1 = nullptr;  // pixels
+  UpDown* UpDownTextSize1 = nullptr;
+  QCheckBox* TextBold1 = nullptr;
+  QCheckBox* TextItalic1 = nullptr;
+
+  QGroupBox* PaletteGroup1 = nullptr;  // "Palette"
+  PaletteStrip* Palette1 = nullptr;
+  // The palette's user slots in the settings file.
+  void LoadPalette(const IniFile& ini);
+  void SavePalette(IniFile& ini) const;
 
   void BuildSettingsPanel(QWidget* page);
   // The key filter shared by the nine number edits: Enter (13) becomes 0, which swallows it.
@@ -474,7 +514,7 @@ class TForm1 : public QMainWindow {
   // The rows are encoded on worker threads while the window keeps painting and takes no
   // input; the view raises its progress events meanwhile and its finish-work event after.
   void WriteDocument(const QString& path);
-  // After a successful write: not modified, Save buttons from that, undo emptied.
+  // After a successful write: not modified, Save buttons from that; the history stays.
   void MarkSaved();
   // Shortens text to width pixels in font: the end elided, or in path mode the middle, keeping
   // the last path element whole. Text that fits is returned unchanged.
@@ -531,9 +571,6 @@ class TForm1 : public QMainWindow {
   int SelectedLayer() const;
   // Delete Layer and Merge Layers enabled exactly when there is more than one layer.
   void EnableLayerButtons();
-  // Empties the undo and redo stacks and refreshes the Undo controls: after layers changed
-  // index no snapshot can be trusted to find its layer.
-  void ForgetUndoHistory();
   // No file name, no pixels, no grid, and blank document panels in the status bar.
   void EmptyDocument();
 
@@ -612,6 +649,7 @@ class TForm1 : public QMainWindow {
   void BuildPages();
   void ConnectFrame();
   // One command served by several buttons and menu items.
+  // Commits open text first, as every command does.
   void ConnectCommand(void (TForm1::*handler)(), std::initializer_list<QAbstractButton*> buttons,
                       std::initializer_list<QAction*> actions);
   // Adds the transparent drawing layer over the others, current, and writes and selects its row.

@@ -30,6 +30,8 @@ void TForm1::RecordLayerStep(const QString& caption) {
 }
 
 void TForm1::SyncLayerList() {
+  // Read first: taking away the selected row selects another, which makes its layer current.
+  const int current = ImageEnView1->LayersCurrent();
   const int count = ImageEnView1->LayersCount();
   while (ListView1->topLevelItemCount() > count)
     delete ListView1->takeTopLevelItem(ListView1->topLevelItemCount() - 1);
@@ -38,7 +40,8 @@ void TForm1::SyncLayerList() {
     const QTreeWidgetItem* item = ListView1->topLevelItem(row);
     WriteLayerRow(row, item ? item->text(0).toInt() : row);
   }
-  SelectLayerRow(ImageEnView1->LayersCurrent());
+  SelectLayerRow(current);
+  ImageEnView1->SetLayersCurrent(current);
 }
 
 void TForm1::RefreshSaveButtons() {

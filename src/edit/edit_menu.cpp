@@ -73,8 +73,12 @@ void TForm1::BuildEditMenu() {
         if (QuerySaveChanges()) SetUpNewDocument(std::move(image), GetDocumentsFolder() + fileName);
       });
   ASelectionCommands = std::make_unique<SelectionCommands>(Commands());
+  // Open text is kept first, as before every command.
   const auto wire = [this](QAction* action, auto command) {
-    connect(action, &QAction::triggered, this, Guarded(command));
+    connect(action, &QAction::triggered, this, Guarded([this, command] {
+              CommitText();
+              command();
+            }));
   };
   ClipboardCommands& clipboard = *AClipboardCommands;
   SelectionCommands& selection = *ASelectionCommands;

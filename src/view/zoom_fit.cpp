@@ -118,6 +118,7 @@ void TForm1::ConnectView() {
                             .Size = 5,
                             .Shape = GripShape::Ellipse,
                             .AlternateShape = GripShape::Ellipse};
-  // A chosen drawing tool has the pointer: the view's own interactions wait until none is.
-  v->PointerClaimed = [this] { return ChosenTool() != nullptr; };
+  // A chosen drawing tool or the stylus's eraser end has the pointer: the view's own
+  // interactions wait until neither has.
+  v->PointerClaimed = [this] { return ActingTool() != nullptr; };
 }

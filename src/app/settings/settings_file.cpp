@@ -36,6 +36,7 @@ void TForm1::LoadSettings(const QString& iniFileName) {
   AStartMinimized = state == kMinimized;
   if (state == kMaximized) setWindowState(windowState() | Qt::WindowMaximized);
   LoadRecentFiles(ini, kRecentFiles);
+  LoadPalette(ini);
 }
 
 void TForm1::LoadRecentFiles(const IniFile& ini, const QString& section) {
@@ -60,6 +61,7 @@ void TForm1::SaveSettings(const QString& iniFileName) {
   ini.WriteInteger(kMainForm, "Top", normal.y());
   ini.WriteInteger(kMainForm, "State", StateNumber(windowState()));
   SaveRecentFiles(ini, kRecentFiles);
+  SavePalette(ini);
   if (!ini.UpdateFile()) throw AppError("Unable to write to " + iniFileName);
 }
 

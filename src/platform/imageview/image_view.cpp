@@ -7,6 +7,7 @@
 #include <QPicture>
 #include <QPolygonF>
 #include <QScrollBar>
+#include <QTabletEvent>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -621,5 +622,13 @@ bool ImageView::viewportEvent(QEvent* event) {
     gestureEvent(static_cast<QGestureEvent*>(event));
     return true;
   }
-  return QAbstractScrollArea::viewportEvent(event);
+  switch (event->type()) {
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+      tabletEvent(static_cast<QTabletEvent*>(event));
+      return event->isAccepted();
+    default:
+      return QAbstractScrollArea::viewportEvent(event);
+  }
 }

@@ -25,6 +25,7 @@
 #include "platform/imaging/document.h"
 
 class QGestureEvent;
+class QTabletEvent;
 class QPainter;
 class ImageView;
 class OutlinePainter;
@@ -73,6 +74,13 @@ struct ViewGestures {
   bool Pan = false;
   bool Zoom = false;
   bool LayerRotate = false;
+};
+
+// The device behind the latest press, move or release: a stylus's pressure (0..1) and whether
+// its eraser end touches; a mouse reads as full pressure and no eraser.
+struct PointerDevice {
+  double pressure = 1.0;
+  bool eraser = false;
 };
 
 enum class GripShape { Square, Ellipse };
@@ -178,6 +186,9 @@ class ImageView : public QAbstractScrollArea {
   // True while the primary button, pressed over the view, is held: taken before MouseDown
   // of a left press is raised, given up before MouseUp of the left release.
   bool MouseCapture() const { return capture_; }
+  // A stylus on a graphics tablet raises the same mouse events as a mouse; this tells them
+  // apart while they are raised.
+  const PointerDevice& Pointer() const { return pointer_; }
 
   // ---- Interaction --------------------------------------------------------------------------
   // A press starts at most one interaction. Of the two sets, the one written last is asked
@@ -228,6 +239,7 @@ class ImageView : public QAbstractScrollArea {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void tabletEvent(QTabletEvent* event) override;
 
  private:
   friend class InteractionSet;
@@ -270,6 +282,10 @@ class ImageView : public QAbstractScrollArea {
 
   // Interactions (image_view_interaction.cpp).
   void releaseCapture();
+  // What a mouse or a stylus does, with the button that changed and the buttons held.
+  void pointerPressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& pos);
+  void pointerMoved(Qt::MouseButtons held, Qt::KeyboardModifiers modifiers, const QPoint& pos);
+  void pointerReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& pos);
   void zoomAround(const QPointF& client, double percent);
   void scrollBy(const QPointF& delta);
   void turnCurrentLayer(double degrees);
@@ -299,6 +315,7 @@ class ImageView : public QAbstractScrollArea {
   double zoom_ = 100.0;
   QPoint highlighted_{-1, -1};
   bool capture_ = false;
+  PointerDevice pointer_;
   int cursor_number_ = 0;
   int chessboard_size_ = 16;
   bool center_ = true;

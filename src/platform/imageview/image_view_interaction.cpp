@@ -5,6 +5,7 @@
 #include <QPanGesture>
 #include <QPinchGesture>
 #include <QScrollBar>
+#include <QTabletEvent>
 #include <QWheelEvent>
 #include <cmath>
 #include <numbers>
@@ -60,30 +61,66 @@ unsigned NearerEdge(int at, int low, int high, unsigned lowEdge, unsigned highEd
 }  // namespace
 
 void ImageView::mousePressEvent(QMouseEvent* event) {
-  const QPoint pos = event->position().toPoint();
-  if (event->button() == Qt::LeftButton) {
-    capture_ = true;
-    beginInteraction(pos);
-  }
-  emit MouseDown(event->button(), event->modifiers(), pos.x(), pos.y());
+  pointer_ = {};
+  pointerPressed(event->button(), event->modifiers(), event->position().toPoint());
 }
 
 void ImageView::mouseMoveEvent(QMouseEvent* event) {
+  pointer_ = {};
+  pointerMoved(event->buttons(), event->modifiers(), event->position().toPoint());
+}
+
+void ImageView::mouseReleaseEvent(QMouseEvent* event) {
+  pointer_ = {};
+  pointerReleased(event->button(), event->modifiers(), event->position().toPoint());
+}
+
+// The stylus acts as the mouse does, with its pressure and its end known meanwhile. Taken
+// here, so that Qt does not raise the mouse events again from it.
+void ImageView::tabletEvent(QTabletEvent* event) {
+  pointer_ = {event->pressure(), event->pointerType() == QPointingDevice::PointerType::Eraser};
   const QPoint pos = event->position().toPoint();
+  switch (event->type()) {
+    case QEvent::TabletPress:
+      pointerPressed(event->button(), event->modifiers(), pos);
+      break;
+    case QEvent::TabletMove:
+      pointerMoved(event->buttons(), event->modifiers(), pos);
+      break;
+    case QEvent::TabletRelease:
+      pointerReleased(event->button(), event->modifiers(), pos);
+      break;
+    default:
+      return;
+  }
+  event->accept();
+}
+
+void ImageView::pointerPressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                               const QPoint& pos) {
+  if (button == Qt::LeftButton) {
+    capture_ = true;
+    beginInteraction(pos);
+  }
+  emit MouseDown(button, modifiers, pos.x(), pos.y());
+}
+
+void ImageView::pointerMoved(Qt::MouseButtons held, Qt::KeyboardModifiers modifiers,
+                             const QPoint& pos) {
   // A release that went elsewhere (to an error box or a menu opened during the drag) must not
   // leave the view drawing on plain moves.
-  if (capture_ && !(event->buttons() & Qt::LeftButton)) releaseCapture();
+  if (capture_ && !(held & Qt::LeftButton)) releaseCapture();
   if (capture_)
     continueInteraction(pos);
   else
     showHoverCursor(pos);
-  emit MouseMove(event->modifiers(), pos.x(), pos.y());
+  emit MouseMove(modifiers, pos.x(), pos.y());
 }
 
-void ImageView::mouseReleaseEvent(QMouseEvent* event) {
-  const QPoint pos = event->position().toPoint();
-  if (event->button() == Qt::LeftButton) releaseCapture();
-  emit MouseUp(event->button(), event->modifiers(), pos.x(), pos.y());
+void ImageView::pointerReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                                const QPoint& pos) {
+  if (button == Qt::LeftButton) releaseCapture();
+  emit MouseUp(button, modifiers, pos.x(), pos.y());
 }
 
 void ImageView::releaseCapture() {
