@@ -82,6 +82,8 @@ class TForm1 : public QMainWindow {
   // ---- Private state of the window (all empty, 0 or false at creation) ----------------------
   QString AIniFilename;
   QString AFileName;
+  // The file was read only in part: Save must not write over it, so it asks for a name.
+  bool AFileDamaged = false;
   QString ALastFolder;
   QStringList AMostRecentFiles;
   int StartX = 0;
@@ -519,8 +521,15 @@ class TForm1 : public QMainWindow {
   // and place, so that it is never stretched.
   void FitLayersToBackground();
   // Reads the file and builds the two-layer document from it. When it cannot be read this
-  // raises "Cannot open " + path and reason, and the document is left as it was.
-  void LoadDocument(const QString& path);
+  // raises "Cannot open " + path and reason, and the document is left as it was; when the
+  // user stops the read, it returns false and the document is left as it was too. A file read
+  // only in part is opened with a message that says so.
+  bool LoadDocument(const QString& path);
+  // Every open's read: on a worker thread while the window paints, ProgressBar1 moves and a
+  // Cancel button shows; Esc or the button stops it. False when stopped (*loaded untouched).
+  bool ReadFile(const QString& path, bool checkUnknown, LoadResult* loaded);
+  // After an open of a file read only in part: says so, once.
+  void TellIfDamaged();
   // Writes the document to path, flattened when it has several layers; the document takes
   // the flattened form only once the file is written. Raises the write's error otherwise.
   // The rows are encoded on worker threads while the window keeps painting and takes no

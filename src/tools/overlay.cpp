@@ -107,16 +107,23 @@ void TForm1::ImageEnView1DrawBackBuffer(QPainter& canvas) {
   const int size = std::min(StrToIntDef(BrushSize1->text(), 0), kFarOff);
   if (size <= 1 || !ADrawing || APointerOutside) return;
   const ImageView* v = ImageEnView1;
+  // The outline is drawn in device pixels, where the zoom counts: sharp on a scaled screen and
+  // as large as the dab it stands for.
+  const double k = v->DeviceRatio();
   const double r = std::min(size * (v->Zoom() / 100.0), double(kFarOff));
-  DrawInvertedOutline(canvas, PenType1->ItemIndex(), RoundHalfEven(mx - r), RoundHalfEven(my - r),
-                      RoundHalfEven(mx + r), RoundHalfEven(my + r));
+  canvas.save();
+  canvas.scale(1 / k, 1 / k);
+  DrawInvertedOutline(canvas, PenType1->ItemIndex(), RoundHalfEven(mx * k - r),
+                      RoundHalfEven(my * k - r), RoundHalfEven(mx * k + r),
+                      RoundHalfEven(my * k + r));
+  canvas.restore();
 
   QFont font("Arial");
   font.setPointSize(12);
   canvas.setFont(font);
-  const int layer = v->LayersCurrent();
-  const TColor under =
-      LabelBackground(v->Layers(), v->ConvXScr2Bmp(layer, mx), v->ConvYScr2Bmp(layer, my));
+  // Through the layer's whole placement, so that a turned layer gives the pixel under the pointer.
+  const QPoint pixel = v->ConvScr2Bmp(v->LayersCurrent(), QPoint(mx, my));
+  const TColor under = LabelBackground(v->Layers(), pixel.x(), pixel.y());
   canvas.setPen(ColorToQColor(ContrastTextColor(under)));
   // The offset follows the size in screen pixels, not the zoomed outline.
   const int height = canvas.fontMetrics().height();

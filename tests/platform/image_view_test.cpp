@@ -308,7 +308,9 @@ TEST_F(ImageViewTest, RaisesViewChangeOnlyOnEffectiveZoomChanges) {
       {[&] { view_.SetZoom(100); }, 100, 0},
       {[&] { view_.SetZoom(0); }, 100, 0},
       {[&] { view_.SetZoom(-5); }, 100, 0},
-      {[&] { view_.SetZoom(0.1); }, 0.1, 1},
+      // Below the smallest zoom (1 %, as the 100-pixel side then spans one screen pixel).
+      {[&] { view_.SetZoom(0.1); }, 1, 1},
+      {[&] { view_.SetZoom(0.5); }, 1, 0},
       {[&] { view_.SetZoom(3500); }, 3500, 1},
       {[&] { view_.Fit(); }, 250, 1},  // min(300/100, 200/80)
       {[&] { view_.Fit(); }, 250, 0},

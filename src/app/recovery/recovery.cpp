@@ -131,7 +131,8 @@ bool Recovery::Offer(const QString& path) {
                            MessageIcon::Question, buttons);
   LoadResult loaded;
   if (answer == MessageButton::Yes) {
-    loaded = ImageIO::Load(path, false);
+    // Stopped by the user: the picture stays, to be offered again.
+    if (!form_.ReadFile(path, false, &loaded)) return false;
     if (!loaded.Ok) {
       // What cannot be read now may be read by a later version or another program: kept.
       ShowError("Cannot open " + loaded.Error + "\n\nThe picture is kept in " +

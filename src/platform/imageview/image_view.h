@@ -9,7 +9,10 @@
 //
 // Coordinate spaces: view client pixels (of the viewport widget, (0,0) top left), document
 // pixels (the background layer's bitmap, in which layers are placed) and each layer's own
-// bitmap pixels. Repaints are proportional to what changed: the view keeps a back buffer of
+// bitmap pixels. Inside, the view composes and draws in device pixels (DeviceRatio of them to
+// a client pixel on a scaled screen), so that at 100 % one document pixel is one device pixel
+// and frames, grips and the grid are sharp; the zoom counts device pixels, and the scroll bars
+// move in device pixels. Repaints are proportional to what changed: the view keeps a back buffer of
 // the visible area only, recomposites the screen rectangles of the bitmaps' damage, and on a
 // scroll moves the buffer and composes only what comes into view.
 #include <QAbstractScrollArea>
@@ -137,11 +140,15 @@ class ImageView : public QAbstractScrollArea {
   // Alpha channel of the current layer's bitmap (HasAlphaChannel with Validate = False).
   bool HasAlphaChannel() const;
 
+  // Device pixels per view client pixel: 1, or the screen's scale (1.5, 2, ...).
+  double DeviceRatio() const;
   double Zoom() const { return zoom_; }
-  // Accepts 0 < percent (at most kMaxZoom); raises ViewChange on an effective change only,
-  // before it returns.
+  // Accepts 0 < percent, held between MinZoom and kMaxZoom; raises ViewChange on an effective
+  // change only, before it returns.
   void SetZoom(double percent);
   static constexpr double kMaxZoom = 100000.0;
+  // The larger of 1 % and the zoom at which the whole document is one screen pixel.
+  double MinZoom() const;
   void Fit();  // zoom so that the whole document fits, smaller documents enlarged
   // The zoom at which the whole document fits the view without scroll bars.
   double FittedZoom() const;
@@ -248,9 +255,15 @@ class ImageView : public QAbstractScrollArea {
   friend class InteractionSet;
   struct Impl;
 
-  QSize documentSize() const;  // the background's bitmap
-  QSize scaledSize() const;    // the document on screen
-  QPoint origin() const;       // view client position of document pixel (0, 0)
+  QSize documentSize() const;                        // the background's bitmap
+  QSize deviceSize() const;                          // of the viewport, in device pixels
+  QPointF deviceCentre(const QPoint& client) const;  // of the client pixel, in device pixels
+  QRect clientRect(const QRect& device) const;       // the client pixels that cover it
+  QRegion clientRegion(const QRegion& device) const;
+  int deviceX(int documentX) const;  // device column of the document pixel's left edge
+  int deviceY(int documentY) const;
+  QSize scaledSize() const;  // the document on screen
+  QPoint origin() const;     // view client position of document pixel (0, 0)
   QPointF documentPoint(const QPoint& client) const;  // of the client pixel's centre
   QTransform documentToScreen() const;
   QTransform bitmapToScreen(const Layer& layer) const;
@@ -259,6 +272,7 @@ class ImageView : public QAbstractScrollArea {
   QRect selectionScreenRect() const;
   QRegion selectionOutline() const;  // the screen area of the animated outline
   bool gripsShown() const;           // of the current layer
+  int gripSize() const;              // in device pixels
   int decorationMargin() const;
 
   bool needsFullRefresh() const;

@@ -148,15 +148,18 @@ void ImageView::zoomAround(const QPointF& client, double percent) {
   SetZoom(percent);
   // The zoom now in force: the view-change handlers may have set another one.
   const double z = zoom_ / 100.0;
-  horizontalScrollBar()->setValue(static_cast<int>(std::lround(anchor.x() * z - pixel.x() - 0.5)));
-  verticalScrollBar()->setValue(static_cast<int>(std::lround(anchor.y() * z - pixel.y() - 0.5)));
+  const QPointF device = deviceCentre(pixel);
+  horizontalScrollBar()->setValue(static_cast<int>(std::lround(anchor.x() * z - device.x())));
+  verticalScrollBar()->setValue(static_cast<int>(std::lround(anchor.y() * z - device.y())));
 }
 
+// delta in client pixels; the scroll bars count device pixels.
 void ImageView::scrollBy(const QPointF& delta) {
+  const QPointF device = delta * DeviceRatio();
   horizontalScrollBar()->setValue(horizontalScrollBar()->value() -
-                                  static_cast<int>(std::lround(delta.x())));
+                                  static_cast<int>(std::lround(device.x())));
   verticalScrollBar()->setValue(verticalScrollBar()->value() -
-                                static_cast<int>(std::lround(delta.y())));
+                                static_cast<int>(std::lround(device.y())));
 }
 
 void ImageView::recordLayerEdit(const QString& caption) {
@@ -249,8 +252,10 @@ void ImageView::continueInteraction(const QPoint& client) {
     case Impl::Drag::None:
       return;
     case Impl::Drag::Scroll:
-      horizontalScrollBar()->setValue(impl_->scrollStart.x() - moved.x());
-      verticalScrollBar()->setValue(impl_->scrollStart.y() - moved.y());
+      horizontalScrollBar()->setValue(impl_->scrollStart.x() -
+                                      static_cast<int>(std::lround(moved.x() * DeviceRatio())));
+      verticalScrollBar()->setValue(impl_->scrollStart.y() -
+                                    static_cast<int>(std::lround(moved.y() * DeviceRatio())));
       return;
     case Impl::Drag::Select: {
       if (moved.isNull()) return;
@@ -265,7 +270,8 @@ void ImageView::continueInteraction(const QPoint& client) {
       if (!moved.isNull()) dragSelection(document);
       return;
     case Impl::Drag::MoveLayer: {
-      const double z = zoom_ / 100.0;
+      // Client pixels moved, in document pixels.
+      const double z = zoom_ / 100.0 / DeviceRatio();
       LayerPlace place = impl_->placeStart;
       place.PosX += static_cast<int>(std::lround(moved.x() / z));
       place.PosY += static_cast<int>(std::lround(moved.y() / z));
@@ -357,9 +363,9 @@ int ImageView::selectableLayerAt(const QPointF& document) const {
 
 int ImageView::gripAt(const QPoint& client) const {
   const QTransform toScreen = documentToScreen();
-  const double reach = std::max(1, Grips.Size) / 2.0 + kGripReach;
+  const double reach = gripSize() / 2.0 + kGripReach * DeviceRatio();
   const auto grips = GripsOf(layers_.Current());
-  const QPointF at(client.x() + 0.5, client.y() + 0.5);
+  const QPointF at = deviceCentre(client);
   for (std::size_t i = 0; i < grips.size(); ++i) {
     const QPointF d = toScreen.map(grips[i].document) - at;
     if (std::abs(d.x()) <= reach && std::abs(d.y()) <= reach) return static_cast<int>(i);
@@ -369,7 +375,7 @@ int ImageView::gripAt(const QPoint& client) const {
 
 unsigned ImageView::selectionPartAt(const QPoint& client) const {
   if (selection_.isEmpty()) return 0;
-  const QRect s = selectionScreenRect();
+  const QRect s = clientRect(selectionScreenRect());
   if (!s.adjusted(-kEdgeReach, -kEdgeReach, kEdgeReach, kEdgeReach).contains(client)) return 0;
   const unsigned edges = NearerEdge(client.x(), s.left(), s.right(), kLeftEdge, kRightEdge) |
                          NearerEdge(client.y(), s.top(), s.bottom(), kTopEdge, kBottomEdge);

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QSaveFile>
 #include <QTemporaryFile>
 
@@ -21,9 +20,19 @@ QString WithPath(const QString& path, const QString& reason) {
   return QDir::toNativeSeparators(path) + ": " + reason;
 }
 
+// A library that gives no text of its own ("Unknown error", nothing, or its punctuation alone)
+// leaves what was being done as the reason.
+QString ReadingReason(const QString& reason) {
+  QString text = reason.trimmed();
+  while (text.startsWith(':')) text = text.mid(1).trimmed();
+  if (text.isEmpty() || text.compare(QLatin1String("Unknown error"), Qt::CaseInsensitive) == 0)
+    return QStringLiteral("the file cannot be decoded");
+  return text;
+}
+
 LoadResult Failed(const QString& path, const QString& reason) {
   LoadResult result;
-  result.Error = WithPath(path, reason);
+  result.Error = WithPath(path, ReadingReason(reason));
   return result;
 }
 
@@ -65,7 +74,8 @@ SizeLimits LimitsOf(Codec codec) {
 // The one decoder the table names for the format, once; the size the header states, and that
 // the file holds what it states, are checked before it starts.
 bool Decode(const ImageFormat& format, const QString& path, const FileHead& head,
-            const IOParams& params, DecodedImage* out, QString* error) {
+            const IOParams& params, const DecodeProgress& progress, DecodedImage* out,
+            QString* error) {
   const QSize stated = format.HeaderSize ? format.HeaderSize(head) : QSize();
   if (stated.isValid() && !WithinSizeLimits(stated, LimitsOf(format.ReadCodec), "opened", error))
     return false;
@@ -75,13 +85,13 @@ bool Decode(const ImageFormat& format, const QString& path, const FileHead& head
   }
   switch (format.ReadCodec) {
     case Codec::OwnJpeg:
-      return jpegcodec::Read(path, out, error);
+      return jpegcodec::Read(path, out, error, progress);
     case Codec::OwnPng:
-      return pngcodec::Read(path, out, error);
+      return pngcodec::Read(path, out, error, progress);
     case Codec::OwnTga:
       return tgacodec::Read(path, out, error);
     case Codec::OwnGif:
-      return gifcodec::Read(path, out, error);
+      return gifcodec::Read(path, out, error, progress);
     case Codec::OwnIcon:
       return iconcodec::Read(path, out, error);
     case Codec::OwnPnm:
@@ -89,7 +99,8 @@ bool Decode(const ImageFormat& format, const QString& path, const FileHead& head
     case Codec::Qt:
       return qtcodec::Read(path, format.ReadName, head, params, out, error);
     case Codec::Magick:
-      return magickcodec::Read(path, format.ReadName, stated, params.PSD_LoadLayers, out, error);
+      return magickcodec::Read(path, format.ReadName, stated, params.PSD_LoadLayers, out, error,
+                               progress);
     case Codec::OwnBmp:  // a writer only
     case Codec::Ora:     // layered: LoadLayered reads it, with its layers
     case Codec::None:
@@ -113,6 +124,7 @@ LoadResult Loaded(const ImageFormat& format, DecodedImage decoded) {
   result.Ok = true;
   result.FileType = format.FileType;
   result.DecodedBy = decoded.DecodedBy;
+  result.Damaged = decoded.Partial;
   result.BitsPerSample = formats::BitsPerSampleOf(decoded.FileDepth);
   result.SamplesPerPixel = formats::SamplesPerPixelOf(decoded.FileDepth);
   result.Image =
@@ -132,9 +144,15 @@ LoadResult LoadLayered(const QString& path, const QString& shown) {
   return result;
 }
 
+LoadResult Stopped() {
+  LoadResult result;
+  result.Stopped = true;
+  return result;
+}
+
 // Reads path; its failures name `shown`.
 LoadResult LoadChecked(const QString& path, const QString& shown, bool checkUnknown,
-                       const IOParams& params) {
+                       const IOParams& params, const LoadProgress& progress) {
   const QString problem = AccessProblem(path);
   if (!problem.isEmpty()) return Failed(shown, problem);
   const FileHead head = FileHead::Of(path);
@@ -142,15 +160,24 @@ LoadResult LoadChecked(const QString& path, const QString& shown, bool checkUnkn
   const ImageFormat* format = FormatOf(path, head, checkUnknown, &reason);
   if (!format) return Failed(shown, reason);
   if (format->ReadCodec == Codec::Ora) return LoadLayered(path, shown);
+  bool stopped = false;
+  const DecodeProgress decoding = [&](double share) {
+    stopped = stopped || !progress(static_cast<int>(share * 100));
+    return !stopped;
+  };
   DecodedImage decoded;
-  if (!Decode(*format, path, head, params, &decoded, &reason)) return Failed(shown, reason);
+  const bool ok =
+      Decode(*format, path, head, params, progress ? decoding : nullptr, &decoded, &reason);
+  // A decoder that ends just as it is stopped still gives way: the user asked for nothing.
+  if (stopped || (progress && !progress(100))) return Stopped();
+  if (!ok) return Failed(shown, reason);
   return Loaded(*format, std::move(decoded));
 }
 
 LoadResult LoadGuarded(const QString& path, const QString& shown, bool checkUnknown,
-                       const IOParams& params) {
+                       const IOParams& params, const LoadProgress& progress = {}) {
   try {
-    return LoadChecked(path, shown, checkUnknown, params);
+    return LoadChecked(path, shown, checkUnknown, params, progress);
   } catch (const std::bad_alloc&) {
     return Failed(shown, QStringLiteral("not enough memory for the image"));
   } catch (const std::exception& e) {
@@ -439,8 +466,9 @@ bool WithinSizeLimits(const QSize& size, const SizeLimits& limits, const char* a
   return true;
 }
 
-LoadResult ImageIO::Load(const QString& path, bool checkUnknown, const IOParams& params) {
-  return LoadGuarded(path, path, checkUnknown, params);
+LoadResult ImageIO::Load(const QString& path, bool checkUnknown, const IOParams& params,
+                         const LoadProgress& progress) {
+  return LoadGuarded(path, path, checkUnknown, params, progress);
 }
 
 // Every decoder reads a file, so the bytes become one for the read: a name without an

@@ -44,7 +44,16 @@ struct LoadResult {
   int SamplesPerPixel = 3;
   std::vector<LoadedLayer> Layers;  // the file's own layers (PSD), when asked for
   Codec DecodedBy = Codec::None;    // the codec that decoded the file
+  // Only part of the picture could be read (the file is cut short or damaged); the rest is
+  // transparent.
+  bool Damaged = false;
+  // The open was stopped through its progress callback; nothing was read.
+  bool Stopped = false;
 };
+
+// Called during an open with the share done so far, 0 to 100, on the thread that reads;
+// returning false stops the open, which then ends promptly with Stopped set.
+using LoadProgress = std::function<bool(int percent)>;
 
 // Called during a save with the share done so far, 0 to 100, on the thread that runs the save.
 using SaveProgress = std::function<void(int percent)>;
@@ -55,7 +64,8 @@ class ImageIO {
   static constexpr long long kMaxPixels = 256LL * 1024 * 1024;
 
   // Reads path. With params.PSD_LoadLayers, a layered file also fills Layers.
-  static LoadResult Load(const QString& path, bool checkUnknown, const IOParams& params = {});
+  static LoadResult Load(const QString& path, bool checkUnknown, const IOParams& params = {},
+                         const LoadProgress& progress = {});
   // Reads an image that another program handed over in memory (clipboard data) by its first
   // bytes, with the decoders, limits and reasons of a file; an error reads "<source>: <reason>".
   static LoadResult LoadData(const QByteArray& data, const QString& source);
