@@ -3,12 +3,17 @@
 // destination tile can straddle its source tiles is taken.
 #include <gtest/gtest.h>
 
+#include <Magick++.h>
 #include <QImage>
+
 #include <QTransform>
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include "platform/imaging/bitmap.h"
 #include "platform/imaging/resample.h"
+#include "platform/system/parallel_in_order.h"
 
 namespace {
 QImage Pattern(int width, int height) {
@@ -92,4 +97,79 @@ TEST(BitmapGeometryTest, ResamplingKeepsPixelArtHardAndTransparentColoursOut) {
     EXPECT_GT(qAlpha(half.pixel(x, 5)), 0) << x;
   }
   EXPECT_EQ(qAlpha(half.pixel(17, 5)), 0);
+}
+
+namespace {
+// Smooth ramps, hard edges, and alpha from transparent to opaque, with a colour hidden under
+// the transparent part that must stay out of the result.
+QImage Photo(int width, int height, bool withAlpha) {
+  QImage image(width, height, QImage::Format_ARGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const bool stripe = (x / 7 + y / 5) % 2 == 0;
+      const int alpha = !withAlpha ? 255 : x < width / 4 ? 0 : std::min(255, (x * 3 + y) % 300);
+      image.setPixel(
+          x, y, qRgba(stripe ? 250 : (x * 255) / width, (y * 255) / height, (x * y) % 256, alpha));
+    }
+  return image;
+}
+
+// ImageMagick's resize of the whole picture in one piece.
+QImage MagickWhole(const QImage& pixels, bool withAlpha, QSize size, Resampling resampling) {
+  Magick::Image image(static_cast<std::size_t>(pixels.width()),
+                      static_cast<std::size_t>(pixels.height()), withAlpha ? "BGRA" : "BGRP",
+                      Magick::CharPixel, pixels.constBits());
+  image.matte(withAlpha);
+  Magick::Geometry geometry(static_cast<std::size_t>(size.width()),
+                            static_cast<std::size_t>(size.height()));
+  geometry.aspect(true);
+  if (resampling == Resampling::Nearest) {
+    image.sample(geometry);
+  } else {
+    image.filterType(Magick::LanczosFilter);
+    image.resize(geometry);
+  }
+  QImage out(size, QImage::Format_ARGB32);
+  image.write(0, 0, static_cast<std::size_t>(size.width()), static_cast<std::size_t>(size.height()),
+              "BGRA", Magick::CharPixel, out.bits());
+  return out;
+}
+
+// The largest difference of alpha and of alpha-weighted colour (what shows on screen).
+int LargestDifference(const QImage& a, const QImage& b) {
+  int largest = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      const auto shown = [](int channel, int alpha) { return channel * alpha / 255; };
+      largest = std::max({largest, std::abs(qAlpha(p) - qAlpha(q)),
+                          std::abs(shown(qRed(p), qAlpha(p)) - shown(qRed(q), qAlpha(q))),
+                          std::abs(shown(qGreen(p), qAlpha(p)) - shown(qGreen(q), qAlpha(q))),
+                          std::abs(shown(qBlue(p), qAlpha(p)) - shown(qBlue(q), qAlpha(q)))});
+    }
+  return largest;
+}
+}  // namespace
+
+TEST(BitmapGeometryTest, ResamplingInPiecesMatchesImageMagicksWholeResize) {
+  // A budget that cuts the picture into many bands and strips on any number of cores.
+  const std::size_t budget = static_cast<std::size_t>(HardwareThreads()) * (96u << 10);
+  for (const bool withAlpha : {true, false})
+    for (const Resampling resampling : {Resampling::Lanczos, Resampling::Nearest})
+      for (const QSize size :
+           {QSize(150, 100), QSize(111, 74), QSize(600, 400), QSize(420, 90), QSize(97, 333)}) {
+        SCOPED_TRACE(std::string(withAlpha ? "alpha " : "opaque ") +
+                     (resampling == Resampling::Nearest ? "nearest " : "lanczos ") +
+                     std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        const QImage pixels = Photo(300, 200, withAlpha);
+        const Bitmap source = Bitmap::FromImage(
+            pixels.convertToFormat(withAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32));
+        const Bitmap ours = Resampled(source, size.width(), size.height(), resampling, budget);
+        ASSERT_EQ(ours.ToImage().size(), size);
+        EXPECT_EQ(ours.HasAlphaChannel(), withAlpha);
+        const int largest =
+            LargestDifference(ours.ToImage(), MagickWhole(pixels, withAlpha, size, resampling));
+        // Sampling copies pixels; the filter may differ by a rounding step.
+        EXPECT_LE(largest, resampling == Resampling::Nearest ? 0 : 1);
+      }
 }

@@ -66,93 +66,120 @@ MagickImagePtr ScaledPiece(const void* pixels, MagickCore::StorageType storage, 
   return scaled;
 }
 
-void Export(const MagickCore::Image* image, int left, int width, int height,
-            MagickCore::StorageType storage, void* pixels) {
+std::vector<std::uint16_t> Exported(const MagickCore::Image* image) {
+  std::vector<std::uint16_t> pixels(4u * image->columns * image->rows);
   ExceptionPtr exception(MagickCore::AcquireExceptionInfo());
-  if (!MagickCore::ExportImagePixels(image, left, 0, static_cast<std::size_t>(width),
-                                     static_cast<std::size_t>(height), "BGRA", storage, pixels,
-                                     exception.get()))
+  if (!MagickCore::ExportImagePixels(image, 0, 0, image->columns, image->rows, "BGRA",
+                                     MagickCore::ShortPixel, pixels.data(), exception.get()))
     Fail("write");
+  return pixels;
 }
 
-// The picture between the two passes, at Magick's own 16 bits per channel so that splitting
-// the work loses nothing beyond what Magick's one-piece resize loses. It is kept in vertical
-// strips, each one block of rows, ready to be read by the second pass as it is.
-struct Strips {
-  int stripWidth;
-  int height;
-  std::vector<std::vector<std::uint16_t>> pixels;  // strip i: columns from i * stripWidth
+// The picture between the two passes, at Magick's own 16 bits per channel so that cutting
+// the work into pieces loses nothing beyond what Magick's one-piece resize loses.
+struct Between {
+  QSize size;
+  std::vector<std::uint16_t> pixels;  // BGRA rows
 
-  int WidthOf(int strip, int width) const {
-    return std::min(stripWidth, width - strip * stripWidth);
+  std::uint16_t* Row(int x, int y) {
+    return pixels.data() + 4u * (static_cast<std::size_t>(y) * size.width() + x);
+  }
+  const std::uint16_t* Row(int x, int y) const { return const_cast<Between*>(this)->Row(x, y); }
+  // Pieces never overlap, so that several threads may put theirs at once.
+  void Put(const QRect& r, const std::vector<std::uint16_t>& block) {
+    for (int y = 0; y < r.height(); ++y)
+      std::copy_n(block.data() + 4u * static_cast<std::size_t>(y) * r.width(), 4 * r.width(),
+                  Row(r.left(), r.top() + y));
+  }
+  std::vector<std::uint16_t> Block(const QRect& r) const {
+    std::vector<std::uint16_t> block(4u * static_cast<std::size_t>(r.width()) * r.height());
+    for (int y = 0; y < r.height(); ++y)
+      std::copy_n(Row(r.left(), r.top() + y), 4 * r.width(),
+                  block.data() + 4u * static_cast<std::size_t>(y) * r.width());
+    return block;
   }
 };
 
-// Rows of a band or columns of a strip: as many as keep the piece, the scaled piece and
-// Magick's own work copy of it within the budget, at least one and at most all.
-int LinesWithin(std::size_t budgetBytes, int fromLength, int toLength, int lines) {
-  const std::size_t perLine =
-      kMagickPixelBytes * (static_cast<std::size_t>(fromLength) + 2u * toLength);
-  return static_cast<int>(std::clamp<std::size_t>(budgetBytes / perLine, 1, lines));
+// One direction of the scaling: across (bands of rows) or down (strips of columns).
+struct Pass {
+  bool across;
+  QSize from;
+  QSize to;
+
+  // As many lines per piece as keep the piece, the scaled piece and Magick's own work copy
+  // of it within the budget, at least one and at most all.
+  std::vector<QRect> Pieces(std::size_t budgetBytes) const {
+    const int length = across ? from.width() : from.height();
+    const int scaledLength = across ? to.width() : to.height();
+    const int lines = across ? from.height() : from.width();
+    const std::size_t perLine =
+        kMagickPixelBytes * (static_cast<std::size_t>(length) + 2u * scaledLength);
+    int step = static_cast<int>(std::clamp<std::size_t>(budgetBytes / perLine, 1, lines));
+    if (step > Bitmap::kTileSize) step -= step % Bitmap::kTileSize;  // whole tiles
+    std::vector<QRect> pieces;
+    for (int start = 0; start < lines; start += step) {
+      const int count = std::min(step, lines - start);
+      pieces.push_back(across ? QRect(0, start, length, count) : QRect(start, 0, count, length));
+    }
+    return pieces;
+  }
+  QRect Scaled(const QRect& piece) const {
+    return across ? QRect(0, piece.top(), to.width(), piece.height())
+                  : QRect(piece.left(), 0, piece.width(), to.height());
+  }
+};
+
+int Threads(std::size_t pieces) {
+  return std::min(static_cast<int>(pieces), HardwareThreads());
 }
 
-int Threads(int pieces) {
-  return std::min(pieces, HardwareThreads());
-}
-
-// First pass: bands of rows scaled across, into strips.
-Strips AcrossInBands(const Bitmap& source, int width, int stripWidth, const Scale& scale,
-                     std::size_t budgetBytes) {
-  const int height = source.Height();
-  Strips strips{stripWidth, height, {}};
-  strips.pixels.resize(
-      static_cast<std::size_t>((width + strips.stripWidth - 1) / strips.stripWidth));
-  for (std::size_t i = 0; i < strips.pixels.size(); ++i)
-    strips.pixels[i].resize(4u *
-                            static_cast<std::size_t>(strips.WidthOf(static_cast<int>(i), width)) *
-                            static_cast<std::size_t>(height));
-  const int bandRows = LinesWithin(budgetBytes, source.Width(), width, height);
-  const int bands = (height + bandRows - 1) / bandRows;
-  // Bands write to rows of their own in every strip, so they may run side by side.
+// First pass: pieces of the bitmap into the picture between.
+Between FirstPass(const Bitmap& source, const Pass& pass, const Scale& scale,
+                  std::size_t budgetBytes) {
+  Between between{pass.to, std::vector<std::uint16_t>(
+                               4u * static_cast<std::size_t>(pass.to.width()) * pass.to.height())};
+  const std::vector<QRect> pieces = pass.Pieces(budgetBytes);
+  const int count = static_cast<int>(pieces.size());
   ParallelInOrder(
-      bands, Threads(bands), bands,
-      [&](int band) {
-        const int top = band * bandRows;
-        const int rows = std::min(bandRows, height - top);
-        const QImage pixels = source.ReadRegion(QRect(0, top, source.Width(), rows));
-        const MagickImagePtr scaled =
-            ScaledPiece(pixels.constBits(), MagickCore::CharPixel, source.Width(), rows,
-                        source.HasAlphaChannel(), width, rows, scale);
-        for (std::size_t i = 0; i < strips.pixels.size(); ++i) {
-          const int left = static_cast<int>(i) * strips.stripWidth;
-          const int columns = strips.WidthOf(static_cast<int>(i), width);
-          Export(scaled.get(), left, columns, rows, MagickCore::ShortPixel,
-                 strips.pixels[i].data() + 4u * static_cast<std::size_t>(columns) * top);
-        }
+      count, Threads(pieces.size()), count,
+      [&](int i) {
+        const QRect& piece = pieces[static_cast<std::size_t>(i)];
+        const QRect scaled = pass.Scaled(piece);
+        const QImage pixels = source.ReadRegion(piece);
+        between.Put(scaled,
+                    Exported(ScaledPiece(pixels.constBits(), MagickCore::CharPixel, piece.width(),
+                                         piece.height(), source.HasAlphaChannel(), scaled.width(),
+                                         scaled.height(), scale)
+                                 .get()));
       },
       [](int) { return true; });
-  return strips;
+  return between;
 }
 
-// Second pass: each strip scaled down its length, into the result.
-Bitmap DownInStrips(const Strips& strips, int width, int height, bool hasAlpha,
-                    const Scale& scale) {
-  Bitmap out(width, height, hasAlpha ? 0x00000000u : 0xFF000000u);
-  const int count = static_cast<int>(strips.pixels.size());
-  std::vector<QImage> done(static_cast<std::size_t>(count));
+// Second pass: pieces of the picture between into the result.
+Bitmap SecondPass(const Between& between, const Pass& pass, bool hasAlpha, const Scale& scale,
+                  std::size_t budgetBytes) {
+  Bitmap out(pass.to.width(), pass.to.height(), hasAlpha ? 0x00000000u : 0xFF000000u);
+  const std::vector<QRect> pieces = pass.Pieces(budgetBytes);
+  std::vector<QImage> done(pieces.size());
   ParallelInOrder(
-      count, Threads(count), Threads(count),
+      static_cast<int>(pieces.size()), Threads(pieces.size()), Threads(pieces.size()),
       [&](int i) {
-        const int columns = strips.WidthOf(i, width);
-        const MagickImagePtr scaled =
-            ScaledPiece(strips.pixels[static_cast<std::size_t>(i)].data(), MagickCore::ShortPixel,
-                        columns, strips.height, hasAlpha, columns, height, scale);
-        QImage strip(columns, height, hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        Export(scaled.get(), 0, columns, height, MagickCore::CharPixel, strip.bits());
-        done[static_cast<std::size_t>(i)] = std::move(strip);
+        const QRect& piece = pieces[static_cast<std::size_t>(i)];
+        const QRect scaled = pass.Scaled(piece);
+        const MagickImagePtr image =
+            ScaledPiece(between.Block(piece).data(), MagickCore::ShortPixel, piece.width(),
+                        piece.height(), hasAlpha, scaled.width(), scaled.height(), scale);
+        QImage pixels(scaled.size(), QImage::Format_ARGB32);
+        ExceptionPtr exception(MagickCore::AcquireExceptionInfo());
+        if (!MagickCore::ExportImagePixels(image.get(), 0, 0, image->columns, image->rows, "BGRA",
+                                           MagickCore::CharPixel, pixels.bits(), exception.get()))
+          Fail("write");
+        done[static_cast<std::size_t>(i)] = std::move(pixels);
       },
       [&](int i) {
-        out.WriteRegion(QPoint(i * strips.stripWidth, 0), done[static_cast<std::size_t>(i)]);
+        out.WriteRegion(pass.Scaled(pieces[static_cast<std::size_t>(i)]).topLeft(),
+                        done[static_cast<std::size_t>(i)]);
         done[static_cast<std::size_t>(i)] = QImage();
         return true;
       });
@@ -168,8 +195,14 @@ Bitmap Resampled(const Bitmap& source, int width, int height, Resampling resampl
   const Scale scale = ScaleFor(resampling);
   // Magick holds a few pieces at a time, one per thread, together within the budget.
   const std::size_t pieceBytes = budgetBytes / static_cast<std::size_t>(HardwareThreads());
-  int stripWidth = LinesWithin(pieceBytes, source.Height(), height, width);
-  if (stripWidth > Bitmap::kTileSize) stripWidth -= stripWidth % Bitmap::kTileSize;  // whole tiles
-  const Strips strips = AcrossInBands(source, width, stripWidth, scale, pieceBytes);
-  return DownInStrips(strips, width, height, source.HasAlphaChannel(), scale);
+  // The first direction as Magick's own resize chooses it: the intermediate values are
+  // clamped, so the order shows in the result.
+  const QSize from = source.Rect().size();
+  const bool acrossFirst = static_cast<double>(width) * (from.height() + height) >
+                           static_cast<double>(height) * (from.width() + width);
+  const QSize between = acrossFirst ? QSize(width, from.height()) : QSize(from.width(), height);
+  const Pass first{acrossFirst, from, between};
+  const Pass second{!acrossFirst, between, QSize(width, height)};
+  return SecondPass(FirstPass(source, first, scale, pieceBytes), second, source.HasAlphaChannel(),
+                    scale, pieceBytes);
 }
