@@ -1,6 +1,7 @@
 // The Image menu's whole-document commands against the plain work they cannot beat: turning or
 // mirroring a two-layer 8192 x 8192 document against one plain copy of its pixels, and resizing
-// an 8000 x 6000 photo to half against ImageMagick's own Lanczos resize of the same pixels.
+// an 8000 x 6000 photo to half against ImageMagick's own one-piece resize (Lanczos) and sample
+// (Nearest) of the same pixels, which its memory limit sends to a disk cache.
 // Each reports its ratio, measured in one run.
 #include <Magick++.h>
 #include <benchmark/benchmark.h>
@@ -66,29 +67,34 @@ BENCHMARK(BM_OrientVsPlainCopy)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// Both through one ImageMagick whole-picture call at a time, each within its memory limit.
 void BM_ResizeHalfVsMagick(benchmark::State& state) {
   constexpr int kWidth = 8000;
   constexpr int kHeight = 6000;
+  const auto resampling = static_cast<Resampling>(state.range(0));
   const Bitmap photo = PhotoBitmap(kWidth, kHeight);
-  Bitmap warm = Resampled(Bitmap(64, 64), 32, 32, Resampling::Lanczos);  // Magick set up
+  Bitmap warm = Resampled(Bitmap(64, 64), 32, 32, resampling);  // Magick set up
   benchmark::DoNotOptimize(warm);
   const QImage pixels = photo.ToImage();
   for (auto _ : state) {
-    // One picture in Magick's memory at a time: both stay within its memory limit.
     const double magick = [&] {
       Magick::Image image(kWidth, kHeight, "BGRP", Magick::CharPixel, pixels.constBits());
-      image.filterType(Magick::LanczosFilter);
       Magick::Geometry half(kWidth / 2, kHeight / 2);
       half.aspect(true);
+      if (resampling == Resampling::Nearest) return Seconds([&] { image.sample(half); });
+      image.filterType(Magick::LanczosFilter);
       return Seconds([&] { image.resize(half); });
     }();
-    const double ours = Seconds([&] {
-      benchmark::DoNotOptimize(Resampled(photo, kWidth / 2, kHeight / 2, Resampling::Lanczos));
-    });
+    const double ours = Seconds(
+        [&] { benchmark::DoNotOptimize(Resampled(photo, kWidth / 2, kHeight / 2, resampling)); });
     state.counters["ours_s"] = ours;
     state.counters["magick_s"] = magick;
     state.counters["ratio"] = ours / magick;
   }
 }
-BENCHMARK(BM_ResizeHalfVsMagick)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResizeHalfVsMagick)
+    ->Arg(static_cast<int>(Resampling::Lanczos))
+    ->Arg(static_cast<int>(Resampling::Nearest))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 }  // namespace
