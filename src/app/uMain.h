@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "documents/command_context.h"
 #include "platform/imaging/color.h"
 #include "platform/imaging/document.h"
 
@@ -410,6 +411,26 @@ class TForm1 : public QMainWindow {
   // Enables the Undo button and Edit > Undo together.
   void SetUndoEnabled(bool enabled);
 
+  // ---- Commands and their undo steps (documents/commands.cpp) --------------------------------
+  // The context a command class works with: this document and view, the two recorders below
+  // and RefreshAfterChange.
+  CommandContext Commands();
+  // One undo step under caption, before the change: the whole document (layer set, placement,
+  // properties, current layer, output depth) or the current layer's pixels. The hint names it.
+  void RecordDocumentStep(const QString& caption);
+  void RecordLayerStep(const QString& caption);
+  // After any change of the document: the layer list and its selected row, the layer buttons,
+  // the Undo and Redo controls, the Save buttons, the view and the status bar.
+  void RefreshAfterChange();
+  // RefreshAfterChange without the layer list.
+  void RefreshDocumentControls();
+  // One row per layer, each with its layer's name and size, the current layer's row selected.
+  // A row keeps its number; a new row is numbered by its index.
+  void SyncLayerList();
+  // Modified from whether the document differs from the one on disk, and Save and Save As
+  // enabled exactly then, so that the buttons and the unsaved-changes question agree.
+  void RefreshSaveButtons();
+
   // ---- New (documents/) ----------------------------------------------------------------------
   // Asks about unsaved work, then shows the New Image dialog; on OK the document is replaced.
   void New1Click();
@@ -442,7 +463,7 @@ class TForm1 : public QMainWindow {
   // The rows are encoded on worker threads while the window keeps painting and takes no
   // input; the view raises its progress events meanwhile and its finish-work event after.
   void WriteDocument(const QString& path);
-  // After a successful write: not modified, Save buttons from that, undo emptied.
+  // After a successful write: not modified, Save buttons from that; the history stays.
   void MarkSaved();
   // Shortens text to width pixels in font: the end elided, or in path mode the middle, keeping
   // the last path element whole. Text that fits is returned unchanged.
@@ -499,9 +520,6 @@ class TForm1 : public QMainWindow {
   int SelectedLayer() const;
   // Delete Layer and Merge Layers enabled exactly when there is more than one layer.
   void EnableLayerButtons();
-  // Empties the undo and redo stacks and refreshes the Undo controls: after layers changed
-  // index no snapshot can be trusted to find its layer.
-  void ForgetUndoHistory();
   // No file name, no pixels, no grid, and blank document panels in the status bar.
   void EmptyDocument();
 

@@ -143,10 +143,9 @@ void TForm1::WriteDocument(const QString& path) {
     return;
   }
   Write(v, path, FlattenedRows(v->Layers(), alpha), params);
-  // Once the file is written the document takes the same composite, merged in place: with the
-  // undo history gone the merge paints the background's own tiles, so that the document is
-  // never held twice.
-  ForgetUndoHistory();
+  // Once the file is written the document takes the same composite, as one undo step: Undo
+  // brings the layers back. The step shares every tile the merge does not paint.
+  RecordDocumentStep("Flatten");
   v->Layers().LayersMergeAll(alpha);
   v->Layers().SetLayersCurrent(0);
   if (alpha) v->SetEnableAlphaChannel(true);
@@ -154,6 +153,7 @@ void TForm1::WriteDocument(const QString& path) {
   WriteLayerRow(0, v->LayersCurrent());
   SelectLayerRow(0);
   EnableLayerButtons();
+  UpdateUndoButton();
   v->Update();
 }
 
@@ -161,11 +161,8 @@ void TForm1::MarkSaved() {
   ADocument.Modified = false;
   Save1->setEnabled(ADocument.Modified);
   SaveAs1->setEnabled(ADocument.Modified);
-  // A layered file holds the document as it is, so its undo history still applies.
-  if (!ImageIO::KeepsLayers(AFileName, ADocument.Params())) {
-    ADocument.Proc().ClearAllUndo();
-    ADocument.Proc().ClearAllRedo();
-  }
+  // The history stays: Undo after a save takes the document back to before it (the flatten
+  // included), which then counts as unsaved.
   RefreshUndoControls(UndoButtonCaption::Kept);
   ADocument.MarkSaved();
   // The file holds the work now: nothing to recover.

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "app/uMain.h"
 #include "platform/imageview/image_view.h"
@@ -52,31 +53,26 @@ void TForm1::WMRefreshUndo() {
 }
 
 void TForm1::Undo1Click() {
-  ImageView* v = ImageEnView1;
-  Processor& proc = v->Proc();
+  Processor& proc = ADocument.Proc();
+  const Processor::UndoResult result = proc.Undo(true);
   // An entry whose layer is gone was dropped by Undo already: one entry goes in all.
-  if (proc.Undo(true) != Processor::UndoResult::LayerGone) proc.ClearUndo();
-  UpdateUndoButton();
-  ADocument.Modified = proc.UndoCount() > 0;
-  Save1->setEnabled(ADocument.Modified);
-  SaveAs1->setEnabled(ADocument.Modified);
-  FitLayersToBackground();
-  LayerStack& layers = v->Layers();
-  for (int i = 0; i < layers.LayersCount(); ++i) {
-    if (i < ListView1->topLevelItemCount()) WriteLayerRow(i, i);
+  if (result != Processor::UndoResult::LayerGone) proc.ClearUndo();
+  // A document step brings every layer's placement back as it was.
+  if (result != Processor::UndoResult::DocumentRestored) FitLayersToBackground();
+  // After an undo the rows are numbered from 0.
+  const int rows = std::min(ListView1->topLevelItemCount(), ADocument.Layers().LayersCount());
+  for (int i = 0; i < rows; ++i) WriteLayerRow(i, i);
+  // A document step may bring back layers whose rows went; a layer step changes no layer set
+  // and leaves the rows there are.
+  if (result == Processor::UndoResult::DocumentRestored) {
+    SyncLayerList();
+  } else {
+    SelectLayerRow(ADocument.Layers().LayersCurrent());
   }
-  SelectLayerRow(v->LayersCurrent());
-  v->Update();
-  UpdateStatusBar();
+  RefreshDocumentControls();
 }
 
 void TForm1::Redo1Click() {
-  ImageView* v = ImageEnView1;
-  if (!v->Proc().Redo()) return;
-  UpdateUndoButton();
-  ADocument.Modified = true;
-  Save1->setEnabled(true);
-  SaveAs1->setEnabled(true);
-  v->Update();
-  UpdateStatusBar();
+  if (!ADocument.Proc().Redo()) return;
+  RefreshAfterChange();
 }

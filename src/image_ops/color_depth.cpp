@@ -1,5 +1,6 @@
 // The Colors drop-down: the four colour-depth conversions of the current layer. Each runs the
-// same steps; the table of depths says what differs.
+// same steps; the table of depths says what differs. Each conversion is one undo step of the
+// whole document, its output depth included, captioned with its menu item's text.
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
@@ -13,6 +14,7 @@ namespace {
 enum class AlphaStep { KeyBottomLeftColor, Remove };
 
 struct ColorDepth {
+  const char* caption;  // the menu item's text
   bool deselect;
   int bitsPerSample;
   int samplesPerPixel;
@@ -24,13 +26,14 @@ struct ColorDepth {
 };
 
 constexpr ColorDepth k32Bit{
-    false, 8, 4, AlphaStep::KeyBottomLeftColor, 0, BackgroundStyle::Chessboard, clBtnFace, true};
-constexpr ColorDepth k24Bit{true,    8,    3, AlphaStep::Remove, 0, BackgroundStyle::Solid,
-                            clWhite, false};
-constexpr ColorDepth k8Bit{false,    8,    1, AlphaStep::Remove, 256, BackgroundStyle::Solid,
-                           clWindow, false};
-constexpr ColorDepth k4Bit{true,    4,   1, AlphaStep::Remove, 16, BackgroundStyle::Solid,
-                           clWhite, true};
+    "Convert To 32-Bit",         false,     8,   4, AlphaStep::KeyBottomLeftColor, 0,
+    BackgroundStyle::Chessboard, clBtnFace, true};
+constexpr ColorDepth k24Bit{"Convert To 24-Bit",    true,    8,    3, AlphaStep::Remove, 0,
+                            BackgroundStyle::Solid, clWhite, false};
+constexpr ColorDepth k8Bit{"Convert To 8-Bit",     false,    8,    1, AlphaStep::Remove, 256,
+                           BackgroundStyle::Solid, clWindow, false};
+constexpr ColorDepth k4Bit{"Convert To 4-Bit",     true,    4,   1, AlphaStep::Remove, 16,
+                           BackgroundStyle::Solid, clWhite, true};
 
 // Every pixel of the bottom-left pixel's colour becomes fully transparent.
 void KeyBottomLeftColor(ImageView& view) {
@@ -43,6 +46,7 @@ void Convert(TForm1& form, const ColorDepth& depth) {
   // An image without pixels has no bottom-left colour to make transparent: nothing is done.
   if (depth.alpha == AlphaStep::KeyBottomLeftColor && view.IEBitmap().IsEmpty()) return;
   const HourGlass hourGlass;
+  form.RecordDocumentStep(depth.caption);
   if (depth.deselect) view.Deselect();
   IOParams& params = view.Params();
   params.BitsPerSample = depth.bitsPerSample;
@@ -56,19 +60,17 @@ void Convert(TForm1& form, const ColorDepth& depth) {
   view.Update();
   view.SetBackgroundStyle(depth.backgroundStyle);
   view.SetBackground(depth.background);
-  view.Doc().Modified = true;
   if (depth.imageChange) view.ImageChange();
-  form.SetUndoEnabled(view.Proc().CanUndo());
-  form.UpdateStatusBar();
+  form.RefreshDocumentControls();
 }
 
 }  // namespace
 
 void TForm1::BuildColorsMenu() {
-  ConvertTo32Bit1 = PopupMenuColors1->addAction("Convert To 32-Bit");
-  ConvertTo24Bit1 = PopupMenuColors1->addAction("Convert To 24-Bit");
-  ConvertTo8Bit1 = PopupMenuColors1->addAction("Convert To 8-Bit");
-  ConvertTo4Bit1 = PopupMenuColors1->addAction("Convert To 4-Bit");
+  ConvertTo32Bit1 = PopupMenuColors1->addAction(k32Bit.caption);
+  ConvertTo24Bit1 = PopupMenuColors1->addAction(k24Bit.caption);
+  ConvertTo8Bit1 = PopupMenuColors1->addAction(k8Bit.caption);
+  ConvertTo4Bit1 = PopupMenuColors1->addAction(k4Bit.caption);
   ConnectCommand(&TForm1::ConvertTo32Bit1Click, {}, {ConvertTo32Bit1});
   ConnectCommand(&TForm1::ConvertTo24Bit1Click, {}, {ConvertTo24Bit1});
   ConnectCommand(&TForm1::ConvertTo8Bit1Click, {}, {ConvertTo8Bit1});

@@ -12,11 +12,9 @@ void TForm1::SoftShadow1Click() {
     const HourGlass hourGlass;
     v->Proc().AddSoftShadow(4.0, 4, ShadowPosition::BottomLeft, true, clBlack, 100, 128);
   }
-  // The picture changed: the Save buttons must say so, as the unsaved-changes question does.
-  ADocument.Modified = true;
-  v->Update();
+  // The layer may have grown to hold the shadow: its row shows its new size.
+  RefreshAfterChange();
   ResetUndoButton();
-  UpdateStatusBar();
 }
 
 void TForm1::AlphaChannel1Click() {

@@ -1,5 +1,7 @@
 // The layer commands: add, delete, merge, hide, lock and synchronise layers, and Clear, which
-// replaces the drawing layer with a fresh transparent one.
+// replaces the drawing layer with a fresh transparent one. Adding, deleting, merging and
+// clearing are each one undo step of the whole document; hiding and locking change no pixels
+// and are no step.
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -34,13 +36,6 @@ void KeyOutCornerColor(Processor& proc, const Bitmap& image) {
 }
 }  // namespace
 
-void TForm1::ForgetUndoHistory() {
-  Processor& proc = ImageEnView1->Proc();
-  proc.ClearAllUndo();
-  proc.ClearAllRedo();
-  RefreshUndoControls(UndoButtonCaption::Kept);
-}
-
 void TForm1::EmptyDocument() {
   ImageView* v = ImageEnView1;
   AFileName.clear();
@@ -54,13 +49,12 @@ void TForm1::AddLayer1Click() {
   ImageView* v = ImageEnView1;
   // An emptied document has no size for a new layer to take.
   if (v->Layers().IsEmpty()) return;
+  RecordDocumentStep("Add Layer");
   const int index = v->LayersCount();
   AddDrawingLayer(index == 1 ? QString("Drawing Layer 1") : "Layer " + QString::number(index));
   // Add numbers the row by the layer's index.
   WriteLayerRow(index, index);
-  EnableLayerButtons();
-  v->Update();
-  UpdateStatusBar();
+  RefreshDocumentControls();
 }
 
 void TForm1::DeleteLayer1Click() {
@@ -69,9 +63,9 @@ void TForm1::DeleteLayer1Click() {
   if (layer < 0) return;
   const bool remove = layer != 0 || AskToDeleteTheBackground(this);
   if (remove) {
+    RecordDocumentStep("Delete Layer");
     v->LayersRemove(layer);
     DeleteRow(ListView1, layer);
-    ForgetUndoHistory();
   }
   const bool emptied = ListView1->topLevelItemCount() == 0;
   if (emptied) {
@@ -83,6 +77,8 @@ void TForm1::DeleteLayer1Click() {
   current.VisibleBox = current.Selectable = true;
   v->SetLayersDrawBox(true);
   EnableLayerButtons();
+  UpdateUndoButton();
+  RefreshSaveButtons();
   v->Update();
   // An emptied document keeps its blank panels.
   if (!emptied) UpdateStatusBar();
@@ -96,13 +92,14 @@ void TForm1::MergeLayers1Click() {
     return;
   }
   const bool alpha32 = v->Params().IsAlpha32();
-  // At 32 bits each layer goes over the background with its own alpha, lowest first; else the
-  // result is opaque. Merged apart and then taken over, so that a merge that fails leaves the
-  // document and the list as they were.
+  // At 32 bits each visible layer goes over the background with its own alpha, lowest first;
+  // else the result is opaque. The hidden layers stay above it, so that nothing is lost. Merged
+  // apart and then taken over, so that a merge that fails leaves the document and the list as
+  // they were.
   LayerStack merged = v->Layers();
-  merged.LayersMergeAll(alpha32);
+  merged.LayersMergeVisible(alpha32);
+  RecordDocumentStep("Merge Layers");
   v->Layers() = std::move(merged);
-  ForgetUndoHistory();
   Layer& background = v->Layers()[0];
   background.Name = "Background";
   if (alpha32) {
@@ -110,15 +107,13 @@ void TForm1::MergeLayers1Click() {
     KeyOutCornerColor(v->Proc(), background.Image);
   }
   ClearLayerList();
-  WriteLayerRow(0, v->LayersCurrent() + 1);
+  for (int row = 0; row < v->LayersCount(); ++row) WriteLayerRow(row, row + 1);
   SelectLayerRow(0);
-  // One layer is left: nothing to erase down to, and no stroke goes on.
+  // The background is current: nothing to erase down to, and no stroke goes on.
   Erase1->SetDown(false);
   v->SetViewCursor(crThinCross);
-  v->Update();
-  EnableLayerButtons();
   ADrawing = false;
-  UpdateStatusBar();
+  RefreshDocumentControls();
 }
 
 void TForm1::HideLayer1Click() {
@@ -128,6 +123,7 @@ void TForm1::HideLayer1Click() {
   Layer& hidden = v->Layers()[layer];
   hidden.Visible = !hidden.Visible;
   v->SetLayersCurrent(layer);
+  RefreshSaveButtons();
   v->Update();
   // The caption follows the button, whose state a selected row sets from its layer.
   HideLayer1->setText(HideLayer1->Down() ? "Show Layer" : "Hide Layer");
@@ -154,6 +150,7 @@ void TForm1::SyncLayers1Click() {
     }
     RefreshLayerRowSizes();
   }
+  RefreshSaveButtons();
   v->Update();
 }
 
@@ -170,6 +167,7 @@ void TForm1::Sync1Click() {
     layer.Height = layer.Image.Height();
   }
   RefreshLayerRowSizes();
+  RefreshSaveButtons();
   v->Update();
 }
 
@@ -177,7 +175,7 @@ void TForm1::Clear1Click() {
   ImageView* v = ImageEnView1;
   if (SelectedLayer() < 0) return;
   LayerStack& layers = v->Layers();
-  ForgetUndoHistory();
+  RecordDocumentStep("Clear");
   const int current = v->LayersCurrent();
   const int before = layers.LayersCount();
   if (layers.Current().Name == "Drawing Layer 1") v->LayersRemove(current);
@@ -196,8 +194,7 @@ void TForm1::Clear1Click() {
   // The new layer gets a row of its own, so that the list keeps showing every layer.
   WriteLayerRow(index, layers.LayersCount());
   SelectLayerRow(index);
-  v->Update();
   v->SetZoom(100);
   setWindowTitle(CaptionFor(AFileName));
-  UpdateStatusBar();
+  RefreshDocumentControls();
 }

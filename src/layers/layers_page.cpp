@@ -102,4 +102,9 @@ void TForm1::ConnectLayers() {
           }));
   connect(ImageEnView1, &ImageView::LayerNotify, this,
           Guarded([this](int layer) { ImageEnView1LayerNotify(layer); }));
+  // A layer moved, resized or turned with the mouse: its step follows the recording convention.
+  connect(ImageEnView1, &ImageView::LayerEditRecorded, this, [this](const QString& caption) {
+    Undo1->setToolTip(caption);
+    SetUndoEnabled(true);
+  });
 }

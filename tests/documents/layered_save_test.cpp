@@ -88,12 +88,20 @@ TEST_F(LayeredSaveTest, OpeningTheFileBuildsItsLayersWithADrawingLayerOnTop) {
   EXPECT_EQ(view().Proc().UndoCount(), 0);
 }
 
-TEST_F(LayeredSaveTest, SavingAPngStillFlattensAndEmptiesTheUndoHistory) {
+TEST_F(LayeredSaveTest, SavingAPngFlattensAsOneUndoStepThatGivesTheLayersBack) {
   MakeThreeLayers();
+  const int entries = view().Proc().UndoCount();
   dialogs().QueueFileName(Path("flat.png"));
   form().SaveAs1Click();
   EXPECT_EQ(view().LayersCount(), 1);
-  EXPECT_EQ(view().Proc().UndoCount(), 0);
+  EXPECT_EQ(view().Proc().UndoCount(), entries + 1);
+  EXPECT_EQ(view().Proc().UndoCaptions(0), "Flatten");
+  EXPECT_FALSE(form().Save1->isEnabled());
+  form().Undo1Click();
+  EXPECT_EQ(view().LayersCount(), 3);
+  EXPECT_TRUE(form().HasUnsavedChanges());
+  EXPECT_TRUE(form().Save1->isEnabled());
+  EXPECT_TRUE(view().Doc().Modified);
 }
 
 }  // namespace

@@ -201,7 +201,7 @@ TEST_F(OpenSaveTest, CancelledSaveOptionsChangeNothing) {
   EXPECT_EQ(view().Proc().UndoCount(), 1);
 }
 
-TEST_F(OpenSaveTest, SaveAsThenSaveWriteAndEmptyTheUndoStack) {
+TEST_F(OpenSaveTest, SaveAsThenSaveWriteAndKeepTheUndoHistory) {
   MakeDocument({Filled(qRgba(1, 2, 3, 255))}, 8, 3);
   SaveOptions options;
   options.JpegQuality = 90;
@@ -218,7 +218,7 @@ TEST_F(OpenSaveTest, SaveAsThenSaveWriteAndEmptyTheUndoStack) {
   QFile(Path("single.jpg")).open(QIODevice::WriteOnly);
   form().Save1Click();
   EXPECT_FALSE(view().Doc().Modified);
-  EXPECT_EQ(view().Proc().UndoCount(), 0);
+  EXPECT_EQ(view().Proc().UndoCount(), 1);
   EXPECT_EQ(QImage(Path("single.jpg")).size(), QSize(6, 4));
 }
 

@@ -26,19 +26,6 @@ double DistanceToDrag(const QPoint& p) {
   return QLineF(p, drag.p1() + t * d).length();
 }
 
-void Drag(X11Session& x) {
-  const QString w = x.WindowId();
-  x.Xdotool(
-      {"mousemove", "--window", w, QString::number(kDragFrom.x()), QString::number(kDragFrom.y())});
-  x.Xdotool({"mousedown", "1"});
-  constexpr int kSteps = 40;
-  for (int i = 1; i <= kSteps; ++i) {
-    const QPoint p = kDragFrom + (kDragTo - kDragFrom) * i / kSteps;
-    x.Xdotool({"mousemove", "--window", w, QString::number(p.x()), QString::number(p.y())});
-  }
-  x.Xdotool({"mouseup", "1"});
-}
-
 }  // namespace
 
 TEST(DrawingEndToEnd, DragWithDrawChangesOnlyThePixelsUnderTheDragAndExitAsksFirst) {
@@ -53,7 +40,7 @@ TEST(DrawingEndToEnd, DragWithDrawChangesOnlyThePixelsUnderTheDragAndExitAsksFir
   ASSERT_TRUE(ChooseDrawFromPopup(x, 600, 600));
   const QImage before = x.Grab();
   ASSERT_FALSE(before.isNull());
-  Drag(x);
+  DragInWindow(x, kDragFrom, kDragTo, 40);
   x.Xdotool({"mousemove", "--window", x.WindowId(), "600", "600"});
   QImage after;
   ASSERT_TRUE(X11Session::WaitFor(

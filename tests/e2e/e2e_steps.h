@@ -27,6 +27,19 @@ inline bool ChooseDrawFromPopup(X11Session& session, int x, int y) {
   return session.WaitForWindowCount(windows);
 }
 
+// A left-button drag in window coordinates from `from` to `to`, in `steps` moves.
+inline void DragInWindow(X11Session& session, QPoint from, QPoint to, int steps) {
+  const QString w = session.WindowId();
+  session.Xdotool(
+      {"mousemove", "--window", w, QString::number(from.x()), QString::number(from.y())});
+  session.Xdotool({"mousedown", "1"});
+  for (int i = 1; i <= steps; ++i) {
+    const QPoint p = from + (to - from) * i / steps;
+    session.Xdotool({"mousemove", "--window", w, QString::number(p.x()), QString::number(p.y())});
+  }
+  session.Xdotool({"mouseup", "1"});
+}
+
 // Opens the File menu and presses the item's mnemonic.
 inline bool ChooseFromFileMenu(X11Session& session, const QString& mnemonic) {
   session.Xdotool({"windowfocus", "--sync", session.WindowId()});

@@ -99,7 +99,8 @@ TEST_P(EveryDepth, SetsTheDepthAndTheViewAndChangesOnlyTheCurrentLayer) {
   EXPECT_EQ(view().Background(), d.background);
   EXPECT_EQ(view().Selection().isEmpty(), d.deselects);
   EXPECT_TRUE(view().Doc().Modified);
-  EXPECT_EQ(view().Proc().UndoCount(), entries);
+  EXPECT_TRUE(form().Save1->isEnabled());
+  EXPECT_EQ(view().Proc().UndoCount(), entries + 1);
   EXPECT_TRUE(form().Undo1->isEnabled());
   EXPECT_EQ(view().Layers()[0].Image.ToImage(), background);
   if (d.maxColors > 0) {
@@ -112,12 +113,13 @@ TEST_P(EveryDepth, SetsTheDepthAndTheViewAndChangesOnlyTheCurrentLayer) {
   EXPECT_EQ(ScreenCursor(), crDefault);
 }
 
-TEST_P(EveryDepth, WithoutUndoEntriesTheUndoButtonStaysDisabled) {
+TEST_P(EveryDepth, IsOneUndoStepCaptionedWithItsMenuItem) {
   ASSERT_FALSE(view().Proc().CanUndo());
   Run(GetParam().item);
-  EXPECT_FALSE(form().Undo1->isEnabled());
-  EXPECT_FALSE(form().Undo2->isEnabled());
-  EXPECT_FALSE(view().Proc().CanUndo());
+  EXPECT_TRUE(form().Undo1->isEnabled());
+  EXPECT_TRUE(form().Undo2->isEnabled());
+  EXPECT_EQ(view().Proc().UndoCount(), 1);
+  EXPECT_EQ(view().Proc().UndoCaptions(0), (form().*GetParam().item)->text());
 }
 
 INSTANTIATE_TEST_SUITE_P(ColorDepth, EveryDepth, ::testing::ValuesIn(kDepths));

@@ -53,7 +53,7 @@ TEST_F(LayersTest, DeletingTheDrawingLayerAsksNothingAndSelectsTheLastRow) {
   EXPECT_EQ(layers()[0].Id, background);
   ExpectListInStep();
   ExpectLayerButtonsEnabled(false);
-  ExpectUndoEmptyAndDisabled();
+  ExpectNewestUndoStep("Delete Layer", 2);
 }
 
 TEST_F(LayersTest, DeletingAMiddleLayerKeepsTheRowsOfTheOthers) {
@@ -218,7 +218,7 @@ TEST_F(MergeTest, ThreeLayersAt32BitsMergeIntoTheBackgroundWithTheCornerColourKe
   EXPECT_EQ(view().ViewCursor(), crThinCross);
   EXPECT_TRUE(view().EnableAlphaChannel());
   ExpectLayerButtonsEnabled(false);
-  ExpectUndoEmptyAndDisabled();
+  ExpectNewestUndoStep("Merge Layers", 3);
 }
 
 TEST_F(MergeTest, ACornerThatIsNotOpaqueKeysNothingOut) {
@@ -243,27 +243,37 @@ TEST_F(MergeTest, At24BitsTheResultIsOpaque) {
   ExpectListInStep();
 }
 
-// A command that renumbers layers leaves nothing to undo: an old snapshot can no longer be
-// trusted to land in the layer it came from.
-TEST_F(LayersTest, UndoAfterMergeOrDeleteHasNothingToTakeBack) {
+// A stroke recorded before a command that changes the layer set still lands in its own layer:
+// the command's step comes back first, then the stroke's.
+TEST_F(LayersTest, AStrokeBeforeAMergeOrADeleteIsUndoneInItsOwnLayer) {
   for (void (TForm1::*command)() : {&TForm1::DeleteLayer1Click, &TForm1::MergeLayers1Click}) {
     ClickRow(1);
+    const QImage unstroked = layers()[1].Image.ToImage();
     RecordedChange(4, 4);
-    ASSERT_TRUE(form().Undo1->isEnabled());
+    const std::uint64_t stroked = layers()[1].Id;
     (form().*command)();
-    ExpectUndoEmptyAndDisabled();
-    const QImage before = layers()[0].Image.ToImage();
+    ASSERT_EQ(layers().LayersCount(), 1);
     form().Undo3->trigger();
-    EXPECT_EQ(layers()[0].Image.ToImage(), before);
-    form().AddLayer1Click();
+    ASSERT_EQ(layers().LayersCount(), 2);
+    EXPECT_EQ(layers()[1].Id, stroked);
+    EXPECT_EQ(layers()[1].Image.Pixel(4, 4), 0xFFFF0000u);
+    form().Undo3->trigger();
+    EXPECT_EQ(layers()[1].Image.ToImage(), unstroked);
+    ExpectListInStep();
   }
 }
 
 TEST_F(LayersTest, HideTogglesTheSelectedLayerAndTheCaptionFollowsTheButton) {
   ClickRow(0);
+  ASSERT_FALSE(form().HasUnsavedChanges());
+  const int entries = proc().UndoCount();
   form().HideLayer1->click();
   EXPECT_FALSE(layers()[0].Visible);
   EXPECT_EQ(layers().LayersCurrent(), 0);
+  // No step, but a change the Save buttons show, as the unsaved-changes question does.
+  EXPECT_EQ(proc().UndoCount(), entries);
+  EXPECT_TRUE(form().HasUnsavedChanges());
+  EXPECT_TRUE(form().Save1->isEnabled());
   EXPECT_TRUE(form().HideLayer1->Down());
   EXPECT_EQ(form().HideLayer1->text(), "Show Layer");
   // Selecting a visible layer puts the button up, but only a click sets the caption.
@@ -373,7 +383,7 @@ TEST_F(LayersTest, ClearInTheDefaultDocumentReplacesTheDrawingLayer) {
   EXPECT_EQ(drawing.Image.Pixel(6, 6), qRgba(255, 255, 255, 0));
   EXPECT_EQ(Row(1), RowFor(2, 1));
   ExpectListInStep();
-  ExpectUndoEmptyAndDisabled();
+  ExpectNewestUndoStep("Clear", 2);
   EXPECT_EQ(view().Zoom(), 100);
   EXPECT_EQ(view().Params().BitsPerSample * view().Params().SamplesPerPixel, 32);
   EXPECT_EQ(view().ViewCursor(), crArrow);

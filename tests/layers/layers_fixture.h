@@ -52,11 +52,13 @@ class LayersTest : public FormTest {
     EXPECT_EQ(SelectedRow(), layers().LayersCurrent());
     EXPECT_EQ(form().Layer1->text(), QString("Layer: %1").arg(layers().LayersCurrent() + 1));
   }
-  void ExpectUndoEmptyAndDisabled() {
-    EXPECT_EQ(proc().UndoCount(), 0);
+  // The command is the newest undo step, under its caption, on top of the earlier ones.
+  void ExpectNewestUndoStep(const QString& caption, int entries) {
+    EXPECT_EQ(proc().UndoCount(), entries);
+    EXPECT_EQ(proc().UndoCaptions(0), caption);
     EXPECT_EQ(proc().RedoCount(), 0);
-    EXPECT_FALSE(form().Undo1->isEnabled());
-    EXPECT_FALSE(form().Undo2->isEnabled());
+    EXPECT_TRUE(form().Undo1->isEnabled());
+    EXPECT_TRUE(form().Undo2->isEnabled());
   }
   void ExpectLayerButtonsEnabled(bool enabled) {
     for (QPushButton* b :

@@ -79,6 +79,47 @@ TEST(LayerGripsTest, ResizingMovesTheGrabbedEdgesAndKeepsTheOppositeGrip) {
   }
 }
 
+TEST(LayerGripsTest, AGripDraggedBackFromACollapsedLayerGrowsItAgain) {
+  const Layer collapsed = Framed(50, 40, 1, 1, 0);
+  for (std::size_t i = 0; i < 8; ++i) {
+    SCOPED_TRACE(testing::Message() << "grip " << i);
+    const LayerGrip grip = GripsOf(collapsed)[i];
+    const LayerPlace place =
+        ResizedByGrip(collapsed, grip, grip.document + QPointF(grip.sx * 20, grip.sy * 15));
+    EXPECT_EQ(place.Width, grip.sx != 0 ? 21 : 1);
+    EXPECT_EQ(place.Height, grip.sy != 0 ? 16 : 1);
+  }
+}
+
+TEST(LayerGripsTest, ALayerDraggedAwayKeepsAStripInsideTheImage) {
+  struct Case {
+    QPoint at;  // where the drag would put the layer
+    double rotate;
+    int side;       // of its square bitmap
+    double margin;  // document pixels to keep inside
+    QPoint kept;    // where it goes
+  };
+  const Case cases[] = {
+      {{30, 30}, 0, 20, 8, {30, 30}},      // inside: untouched
+      {{-10, 5}, 0, 20, 8, {-10, 5}},      // 10 pixels inside: enough
+      {{-500, 10}, 0, 20, 8, {-12, 10}},   // far left: its right 8 pixels stay
+      {{500, 10}, 0, 20, 8, {92, 10}},     // far right
+      {{10, -300}, 0, 20, 4, {10, -16}},   // far up, a smaller margin (a higher zoom)
+      {{10, 900}, 0, 20, 16, {10, 64}},    // far down, a larger one (a lower zoom)
+      {{-50, -50}, 0, 4, 8, {0, 0}},       // smaller than the margin: all of it stays
+      {{-500, 10}, 45, 20, 8, {-16, 10}},  // turned: its bounds count
+  };
+  const QRectF image(0, 0, 100, 80);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.at.x() << "," << c.at.y() << " turned " << c.rotate);
+    const Layer layer = Framed(0, 0, c.side, c.side, c.rotate, c.side, c.side);
+    const LayerPlace place =
+        KeptInside(layer, {c.at.x(), c.at.y(), c.side, c.side}, image, c.margin);
+    EXPECT_EQ(QPoint(place.PosX, place.PosY), c.kept);
+    EXPECT_EQ(QSize(place.Width, place.Height), QSize(c.side, c.side));
+  }
+}
+
 TEST(LayerGripsTest, TurnAnglesGrowAnticlockwiseOnTheScreen) {
   const QPointF centre(50, 50);
   EXPECT_NEAR(TurnAngle(centre, {100, 50}, {50, 0}), 90, 1e-9);  // right, then up

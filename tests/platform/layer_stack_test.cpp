@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -111,6 +112,31 @@ TEST(LayerStackTest, MergeAllPlacesScalesAndDropsHiddenLayers) {
       const bool red = QRect(30, 40, 20, 20).contains(x, y);
       ASSERT_EQ(merged.Pixel(x, y), red ? 0xFFFF0000u : 0xFFFFFFFFu) << x << "," << y;
     }
+  }
+}
+
+TEST(LayerStackTest, MergeVisibleKeepsTheHiddenLayersAboveInTheirOrder) {
+  LayerStack stack = StackOf(40, 40, 0xFFFFFFFFu);
+  const auto addLayer = [&](QRgb color, bool visible) {
+    stack.LayersAdd(clWhite);
+    stack.Current().Image.Fill(color);
+    stack.Current().PosX = 10;  // a hidden layer keeps its placement as well
+    stack.Current().Visible = visible;
+    return stack.Current();
+  };
+  const Layer hiddenLow = addLayer(0xFF00FF00u, false);
+  addLayer(0xFFFF0000u, true);
+  const Layer hiddenHigh = addLayer(0xFF0000FFu, false);
+  stack.LayersMergeVisible(true);
+  ASSERT_EQ(stack.LayersCount(), 3);
+  EXPECT_EQ(stack.LayersCurrent(), 0);
+  EXPECT_EQ(stack[0].Image.Pixel(5, 5), 0xFFFFFFFFu);
+  EXPECT_EQ(stack[0].Image.Pixel(15, 5), 0xFFFF0000u);
+  for (const auto& [index, kept] : {std::pair{1, hiddenLow}, std::pair{2, hiddenHigh}}) {
+    EXPECT_EQ(stack[index].Id, kept.Id);
+    EXPECT_FALSE(stack[index].Visible);
+    EXPECT_EQ(stack[index].PosX, 10);
+    EXPECT_EQ(stack[index].Image.BytesNotSharedWith(kept.Image), 0u);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/imaging/layer_stack.h"
+#include "platform/io/io_params.h"
 
 namespace {
 constexpr std::size_t kTileBytes = Bitmap::kTileSize * Bitmap::kTileSize * sizeof(QRgb);
@@ -116,6 +117,100 @@ TEST(ProcessorTest, BudgetDropsTheOldestButNeverTheNewest) {
   EXPECT_LE(doc.proc.UndoMemoryBytes(), 200 * kTileBytes);
   EXPECT_GT(doc.proc.UndoCount(), 1);
   EXPECT_EQ(doc.proc.UndoCaptions(0), "29");
+}
+
+// What a document step must bring back: every layer, its properties and pixels, the current
+// layer and the output depth.
+struct DocumentShape {
+  std::vector<std::uint64_t> ids;
+  std::vector<QRect> placements;
+  std::vector<QString> names;
+  std::vector<bool> visible;
+  std::vector<QImage> pixels;
+  int current;
+  int bits;
+  int samples;
+  bool operator==(const DocumentShape&) const = default;
+};
+
+DocumentShape ShapeOf(const LayerStack& layers, const IOParams& params) {
+  DocumentShape shape{
+      {}, {}, {}, {}, {}, layers.LayersCurrent(), params.BitsPerSample, params.SamplesPerPixel};
+  for (int i = 0; i < layers.LayersCount(); ++i) {
+    const Layer& l = layers[i];
+    shape.ids.push_back(l.Id);
+    shape.placements.push_back(QRect(l.PosX, l.PosY, l.Width, l.Height));
+    shape.names.push_back(l.Name);
+    shape.visible.push_back(l.Visible);
+    shape.pixels.push_back(l.Image.ToImage());
+  }
+  return shape;
+}
+
+TEST(ProcessorTest, DocumentStepsAndLayerStepsUndoAndRedoInOneHistory) {
+  LayerStack layers;
+  IOParams params;
+  Processor proc(layers, params);
+  layers.Current().Image = PatternBitmap(130, 70);
+  layers.LayersAdd(clRed);
+  layers[1].Name = "Upper";
+  const DocumentShape start = ShapeOf(layers, params);
+
+  proc.SaveUndo("Draw 1");  // a stroke on the upper layer
+  layers[1].Image.Fill(0xFF0000FFu);
+  const DocumentShape drawn = ShapeOf(layers, params);
+  proc.SaveDocumentUndo("Convert To 8-Bit");  // a depth change that moves the layer too
+  params.BitsPerSample = 8;
+  params.SamplesPerPixel = 1;
+  layers[1].PosX = 17;
+  layers[1].Visible = false;
+  const DocumentShape converted = ShapeOf(layers, params);
+  proc.SaveDocumentUndo("Delete Layer");
+  layers.LayersRemove(1);
+  const DocumentShape deleted = ShapeOf(layers, params);
+  EXPECT_EQ(proc.UndoCaptions(0), "Delete Layer");
+
+  const std::vector<DocumentShape> backwards{converted, drawn, start};
+  for (const DocumentShape& expected : backwards) {
+    EXPECT_NE(proc.Undo(true), Processor::UndoResult::LayerGone);
+    proc.ClearUndo();
+    EXPECT_EQ(ShapeOf(layers, params), expected);
+  }
+  EXPECT_EQ(proc.RedoCount(), 3);
+  EXPECT_EQ(proc.RedoCaptions(0), "Draw 1");
+  for (const DocumentShape& expected : {drawn, converted, deleted}) {
+    EXPECT_TRUE(proc.Redo());
+    EXPECT_EQ(ShapeOf(layers, params), expected);
+  }
+  EXPECT_EQ(proc.UndoCaptions(0), "Delete Layer");
+  EXPECT_FALSE(proc.CanRedo());
+}
+
+TEST(ProcessorTest, ADocumentStepHoldsNoPixelsOfItsOwn) {
+  LayerStack layers;
+  Processor proc(layers);
+  layers.Current().Image = Bitmap(2048, 2048, 0xFFFFFFFFu);
+  layers.LayersAdd(clWhite);
+  for (int i = 0; i < 20; ++i) {
+    proc.SaveDocumentUndo("Delete Layer");
+    layers.LayersRemove(1);
+    proc.Undo(true);
+    proc.ClearUndo();
+    proc.Redo();
+    proc.Undo(true);
+    proc.ClearUndo();
+  }
+  EXPECT_EQ(layers.LayersCount(), 2);
+  EXPECT_EQ(proc.UndoMemoryBytes(), 0u);
+  // A merge changes one tile of the background: the step then holds that tile and the merged
+  // layer, which nothing else holds any more.
+  layers[1].Image.Fill(qRgba(0, 0, 0, 0));
+  layers[1].Image.SetPixel(5, 5, 0xFF000000u);
+  const std::size_t upperBytes = layers[1].Image.BytesNotSharedWith(Bitmap());
+  proc.SaveDocumentUndo("Merge Layers");
+  layers.LayersMergeAll();
+  EXPECT_GE(proc.UndoMemoryBytes(), kTileBytes + upperBytes);
+  EXPECT_LT(proc.UndoMemoryBytes(), 2 * kTileBytes + upperBytes);
 }
 
 // A tolerance test bed: a 40 x 20 area of `seed` with its right half at seed + delta.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/controls/speed_button.h"
+#include "platform/imageview/layer_grips.h"
 #include "platform/system/cursors.h"
 #include "support/form_fixture.h"
 
@@ -172,6 +173,26 @@ TEST_F(InteractionModesTest, NoneAfterLayersKeepsTheLayerInteractionAndItStillMo
   Release(ScreenOf(30, 25));
   EXPECT_EQ(QPoint(drawing.PosX, drawing.PosY), QPoint(10, 5));
   EXPECT_TRUE(view().Doc().Modified);
+}
+
+TEST_F(InteractionModesTest, ALayerDraggedFarAwayKeepsEightScreenPixelsInsideAtAnyZoom) {
+  form().Layers1->trigger();
+  const Layer& drawing = view().Layers()[1];
+  for (const double zoom : {50.0, 100.0, 200.0}) {
+    SCOPED_TRACE(zoom);
+    view().SetZoom(zoom);
+    ASSERT_EQ(view().Zoom(), zoom);
+    const LayerPlace start = PlaceOf(drawing);
+    Press(ScreenOf(start.PosX + 40, start.PosY + 40));  // away from the grips
+    MoveTo({-20000, -20000});
+    Release({-20000, -20000});
+    const int kept = static_cast<int>(8 * 100 / zoom);
+    EXPECT_EQ(drawing.PosX + drawing.Width, kept);
+    EXPECT_EQ(drawing.PosY + drawing.Height, kept);
+    EXPECT_EQ(QSize(drawing.Width, drawing.Height), QSize(start.Width, start.Height));
+    form().Undo1Click();
+    ASSERT_EQ(PlaceOf(drawing), start);
+  }
 }
 
 TEST_F(InteractionModesTest, AChosenToolKeepsThePointerFromTheLayerInteraction) {

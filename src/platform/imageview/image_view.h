@@ -207,6 +207,9 @@ class ImageView : public QAbstractScrollArea {
   // Raised with the layer's index when the user makes a layer current with the mouse (Layers
   // mode), and at every step of resizing it by its grips; never for changes made by code.
   void LayerNotify(int layer);
+  // Raised when a move, resize or turn of a layer by the mouse or a gesture has recorded its
+  // undo step (one per drag or gesture, before its first change), with the step's caption.
+  void LayerEditRecorded(const QString& caption);
   void Progress(int percent);
   void FinishWork();
   // Raised at the end of every paint, after the layers. The painter draws in view client
@@ -268,11 +271,14 @@ class ImageView : public QAbstractScrollArea {
   void zoomAround(const QPointF& client, double percent);
   void scrollBy(const QPointF& delta);
   void turnCurrentLayer(double degrees);
+  // The drag's or gesture's undo step, recorded once before its first change.
+  void recordLayerEdit(const QString& caption);
   void beginInteraction(const QPoint& client);
   bool beginLayerInteraction(const QPoint& client);
   bool beginGeneralInteraction(const QPoint& client);
   void continueInteraction(const QPoint& client);
-  bool changeCurrentLayer(const LayerPlace& place);  // false when it was there already
+  // False when it was there already; caption names the undo step of the drag.
+  bool changeCurrentLayer(const LayerPlace& place, const QString& caption);
   int selectableLayerAt(const QPointF& document) const;
   int gripAt(const QPoint& client) const;  // index into GripsOf, or -1
   void showHoverCursor(const QPoint& client);

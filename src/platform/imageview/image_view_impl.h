@@ -50,14 +50,15 @@ struct ImageView::Impl {
   int antsPhase = 0;  // dash offset of the outline, in pixels
 
   Drag drag = Drag::None;
-  QPoint dragStart;         // client position of the press
-  QPointF pressDocument;    // document position of the press
-  QPoint scrollStart;       // scroll bar values at the press
-  LayerPlace placeStart;    // of the current layer at the press
-  double rotateStart = 0;   // of the current layer at the press
-  int grip = -1;            // index into GripsOf of the grip being dragged
-  QPointF gripStart;        // its document position at the press
-  QPointF turnCentre;       // document position of the layer's centre at the press
-  QPoint selectionStart;    // document pixel of the press
-  bool gripCursor = false;  // the cursor shows a grip's resize direction
+  QPoint dragStart;           // client position of the press
+  QPointF pressDocument;      // document position of the press
+  QPoint scrollStart;         // scroll bar values at the press
+  LayerPlace placeStart;      // of the current layer at the press
+  double rotateStart = 0;     // of the current layer at the press
+  int grip = -1;              // index into GripsOf of the grip being dragged
+  QPointF gripStart;          // its document position at the press
+  QPointF turnCentre;         // document position of the layer's centre at the press
+  QPoint selectionStart;      // document pixel of the press
+  bool gripCursor = false;    // the cursor shows a grip's resize direction
+  bool editRecorded = false;  // the drag or gesture under way has recorded its undo step
 };

@@ -16,6 +16,7 @@
 namespace {
 constexpr double kWheelZoomStep = 1.25;  // per notch
 constexpr int kGripReach = 2;            // pixels around a grip that still grab it
+constexpr int kKeptInside = 8;           // screen pixels of a dragged layer kept in the image
 
 QPoint FloorPoint(const QPointF& p) {
   return {static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y()))};
@@ -92,9 +93,17 @@ void ImageView::scrollBy(const QPointF& delta) {
                                 static_cast<int>(std::lround(delta.y())));
 }
 
+void ImageView::recordLayerEdit(const QString& caption) {
+  if (impl_->editRecorded) return;
+  impl_->editRecorded = true;
+  document_.Proc().SaveDocumentUndo(caption);
+  emit LayerEditRecorded(caption);
+}
+
 void ImageView::turnCurrentLayer(double degrees) {
   Layer& layer = layers_.Current();
   if (layer.Locked || !layer.Visible || degrees == 0) return;
+  recordLayerEdit("Rotate Layer");
   layer.Rotate = NormalizedDegrees(layer.Rotate + degrees);
   document_.Modified = true;
   Update();
@@ -104,6 +113,7 @@ void ImageView::turnCurrentLayer(double degrees) {
 
 void ImageView::beginInteraction(const QPoint& client) {
   impl_->drag = Impl::Drag::None;
+  impl_->editRecorded = false;
   impl_->dragStart = client;
   impl_->pressDocument = documentPoint(client);
   if (PointerClaimed && PointerClaimed()) return;
@@ -188,7 +198,9 @@ void ImageView::continueInteraction(const QPoint& client) {
       LayerPlace place = impl_->placeStart;
       place.PosX += static_cast<int>(std::lround(moved.x() / z));
       place.PosY += static_cast<int>(std::lround(moved.y() / z));
-      changeCurrentLayer(place);
+      changeCurrentLayer(
+          KeptInside(layers_.Current(), place, QRectF(QPoint(), documentSize()), kKeptInside / z),
+          "Move Layer");
       return;
     }
     case Impl::Drag::ResizeLayer: {
@@ -202,7 +214,8 @@ void ImageView::continueInteraction(const QPoint& client) {
       start.Rotate = layers_.Current().Rotate;
       const LayerGrip grip = GripsOf(start)[static_cast<std::size_t>(impl_->grip)];
       if (changeCurrentLayer(
-              ResizedByGrip(start, grip, impl_->gripStart + (document - impl_->pressDocument))))
+              ResizedByGrip(start, grip, impl_->gripStart + (document - impl_->pressDocument)),
+              "Resize Layer"))
         emit LayerNotify(LayersCurrent());
       return;
     }
@@ -211,6 +224,7 @@ void ImageView::continueInteraction(const QPoint& client) {
       const double turned = NormalizedDegrees(
           impl_->rotateStart + TurnAngle(impl_->turnCentre, impl_->pressDocument, document));
       if (turned == layer.Rotate) return;
+      recordLayerEdit("Rotate Layer");
       layer.Rotate = turned;
       document_.Modified = true;
       Update();
@@ -219,9 +233,10 @@ void ImageView::continueInteraction(const QPoint& client) {
   }
 }
 
-bool ImageView::changeCurrentLayer(const LayerPlace& place) {
+bool ImageView::changeCurrentLayer(const LayerPlace& place, const QString& caption) {
   Layer& layer = layers_.Current();
   if (PlaceOf(layer) == place) return false;
+  recordLayerEdit(caption);
   layer.PosX = place.PosX;
   layer.PosY = place.PosY;
   layer.Width = place.Width;
@@ -277,6 +292,8 @@ void ImageView::gestureEvent(QGestureEvent* event) {
     event->accept(pan);
   }
   if (auto* pinch = static_cast<QPinchGesture*>(event->gesture(Qt::PinchGesture))) {
+    // A gesture's turn is one undo step, as a drag's is.
+    if (pinch->state() == Qt::GestureStarted) impl_->editRecorded = false;
     const QPinchGesture::ChangeFlags changed = pinch->changeFlags();
     if (Gestures.Zoom && (changed & QPinchGesture::ScaleFactorChanged))
       zoomAround(viewport()->mapFromGlobal(pinch->centerPoint()), zoom_ * pinch->scaleFactor());

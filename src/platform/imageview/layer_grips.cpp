@@ -71,6 +71,25 @@ LayerPlace PlaceOf(const Layer& layer) {
           static_cast<int>(DisplayHeight(layer))};
 }
 
+LayerPlace KeptInside(const Layer& layer, LayerPlace place, const QRectF& image, double margin) {
+  Layer placed = layer;
+  placed.PosX = place.PosX;
+  placed.PosY = place.PosY;
+  placed.Width = place.Width;
+  placed.Height = place.Height;
+  const QRectF bounds = placed.DocumentBounds();
+  // How far the bounds must move along one axis; whole pixels, towards the image.
+  const auto shift = [margin](double low, double high, double imageLow, double imageHigh) {
+    const double keep = std::min({margin, high - low, imageHigh - imageLow});
+    if (high < imageLow + keep) return static_cast<int>(std::ceil(imageLow + keep - high));
+    if (low > imageHigh - keep) return -static_cast<int>(std::ceil(low - (imageHigh - keep)));
+    return 0;
+  };
+  place.PosX += shift(bounds.left(), bounds.right(), image.left(), image.right());
+  place.PosY += shift(bounds.top(), bounds.bottom(), image.top(), image.bottom());
+  return place;
+}
+
 QPointF LayerCentre(const Layer& layer) {
   return DisplayToDocument(layer, DisplayWidth(layer) / 2, DisplayHeight(layer) / 2);
 }

@@ -36,6 +36,11 @@ LayerPlace PlaceOf(const Layer& layer);
 // opposite grip stays where it is and the turn is kept. Sizes are at least one pixel.
 LayerPlace ResizedByGrip(const Layer& layer, const LayerGrip& grip, const QPointF& target);
 
+// The place moved, if need be, so that at least `margin` document pixels of the layer's bounds
+// (or all of them, when it is smaller) stay inside `image` along each axis: a layer dragged
+// away can always be caught again.
+LayerPlace KeptInside(const Layer& layer, LayerPlace place, const QRectF& image, double margin);
+
 QPointF LayerCentre(const Layer& layer);
 
 // The angle, in degrees anticlockwise as seen on the screen, from `from` to `to` about centre,

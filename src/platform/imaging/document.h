@@ -3,10 +3,11 @@
 // conversions), the parameters it is read and written with, and its change state.
 //
 // Two change signals, for two questions. Version() is the platform's own count of every change
-// to the layers' pixels, placement, visibility or order and to the layer set; compared with the
-// version at the last save or open it tells whether there is unsaved work. Modified is the flag
-// the commands set by their own rules (drawing sets it, Save and a complete Undo clear it); it
-// drives the Save buttons.
+// to the layers' pixels, placement, visibility or order, to the layer set and to the output
+// depth; compared with the version at the last save or open it tells whether there is unsaved
+// work. Modified is the flag the commands set by their own rules (drawing sets it, Save clears
+// it); it drives the Save buttons, and the window's refresh after Undo, Redo and the document
+// commands sets it from Version(), so that the buttons and the unsaved-changes question agree.
 #include <cstdint>
 
 #include "platform/imaging/layer_stack.h"
@@ -28,7 +29,12 @@ class Document {
 
   bool Modified = false;
 
-  std::uint64_t Version() const { return layers_.ContentVersion(); }
+  // The output depth counts too: a conversion that leaves the pixels alone still changes the file.
+  std::uint64_t Version() const {
+    const auto depth = static_cast<std::uint64_t>(params_.BitsPerSample) << 8 |
+                       static_cast<std::uint64_t>(params_.SamplesPerPixel);
+    return layers_.ContentVersion() ^ depth * 0x9E3779B97F4A7C15ull;
+  }
   // Takes the document as it is now as the one on disk (after a save, an open or a new build).
   void MarkSaved() { saved_version_ = Version(); }
   bool HasUnsavedChanges() const { return Version() != saved_version_; }
@@ -37,7 +43,7 @@ class Document {
 
  private:
   LayerStack layers_;
-  Processor proc_{layers_};
   IOParams params_;
-  std::uint64_t saved_version_ = layers_.ContentVersion();
+  Processor proc_{layers_, params_};
+  std::uint64_t saved_version_ = Version();
 };

@@ -231,10 +231,19 @@ void LayerStack::LayersRemove(int index) {
 }
 
 void LayerStack::LayersMergeAll(bool keepAlpha) {
-  Layer& base = layers_.front();
-  for (std::size_t i = 1; i < layers_.size(); ++i) MergeShown(layers_[i], base);
-  if (!keepAlpha) base.Image.SetHasAlphaChannel(false);
-  layers_.resize(1);
+  LayersMergeVisible(keepAlpha);
+  layers_.resize(1);  // a hidden layer adds nothing
+}
+
+void LayerStack::LayersMergeVisible(bool keepAlpha) {
+  std::vector<Layer> kept{layers_.front()};
+  for (std::size_t i = 1; i < layers_.size(); ++i) {
+    // A hidden layer adds nothing, but still turns a hidden background transparent.
+    MergeShown(layers_[i], kept.front());
+    if (!layers_[i].Visible) kept.push_back(layers_[i]);
+  }
+  if (!keepAlpha) kept.front().Image.SetHasAlphaChannel(false);
+  layers_ = std::move(kept);
   current_ = 0;
 }
 

@@ -40,6 +40,9 @@ class LayerStack {
   //
   // Every layer into layer 0, lowest first; leaves one layer, current.
   void LayersMergeAll(bool keepAlpha = true);
+  // The visible layers into layer 0, lowest first; the hidden ones stay above it in their
+  // order, untouched. Layer 0 becomes current.
+  void LayersMergeVisible(bool keepAlpha = true);
   // Layer `upper` onto `lower`; `upper` is removed, `lower` becomes current.
   void LayersMerge(int lower, int upper, bool keepAlpha = true);
 

@@ -29,7 +29,15 @@ const Bitmap& ImageOrNone(const Layer* layer) {
 }
 }  // namespace
 
-Processor::Processor(LayerStack& layers) : layers_(layers), budget_(DefaultUndoBudget()) {}
+// The layers keep their bitmaps by copy-on-write reference: a document step copies no pixels.
+struct Processor::DocumentState {
+  LayerStack layers;
+  int bitsPerSample;
+  int samplesPerPixel;
+};
+
+Processor::Processor(LayerStack& layers, IOParams& params)
+    : layers_(layers), params_(params), budget_(DefaultUndoBudget()) {}
 
 Layer* Processor::layerWithId(std::uint64_t id) const {
   for (int i = 0; i < layers_.LayersCount(); ++i) {
@@ -38,10 +46,25 @@ Layer* Processor::layerWithId(std::uint64_t id) const {
   return nullptr;
 }
 
+std::size_t Processor::bytesNotLive(const Entry& entry) const {
+  if (!entry.document)
+    return entry.snapshot.BytesNotSharedWith(ImageOrNone(layerWithId(entry.layerId)));
+  std::size_t total = 0;
+  const LayerStack& layers = entry.document->layers;
+  for (int i = 0; i < layers.LayersCount(); ++i)
+    total += layers[i].Image.BytesNotSharedWith(ImageOrNone(layerWithId(layers[i].Id)));
+  return total;
+}
+
 std::size_t Processor::UndoMemoryBytes() const {
   std::size_t total = 0;
   std::vector<std::uint64_t> measuredLive;
   for (auto entry = undo_.rbegin(); entry != undo_.rend(); ++entry) {
+    // A document step counts what its layers do not share with the live ones.
+    if (entry->document) {
+      total += bytesNotLive(*entry);
+      continue;
+    }
     if (std::find(measuredLive.begin(), measuredLive.end(), entry->layerId) != measuredLive.end()) {
       total += entry->bytes;
       continue;
@@ -50,28 +73,32 @@ std::size_t Processor::UndoMemoryBytes() const {
     total += entry->snapshot.BytesNotSharedWith(ImageOrNone(layerWithId(entry->layerId)));
   }
   // Redo entries are few and short-lived: each counts what it does not share with its layer.
-  for (const Entry& entry : redo_)
-    total += entry.snapshot.BytesNotSharedWith(ImageOrNone(layerWithId(entry.layerId)));
+  for (const Entry& entry : redo_) total += bytesNotLive(entry);
   return total;
 }
 
-void Processor::push(std::deque<Entry>& stack, const QString& caption, int layerIndex,
-                     const Layer& layer) {
+void Processor::push(std::deque<Entry>& stack, Entry entry) {
   if (&stack == &undo_) {
     while (UndoCount() >= std::max(1, UndoLimit)) undo_.pop_front();
     // The layer's previous newest entry now has its final newer state: the one saved here.
-    const auto previous = std::find_if(undo_.rbegin(), undo_.rend(),
-                                       [&](const Entry& e) { return e.layerId == layer.Id; });
-    if (previous != undo_.rend())
-      previous->bytes = previous->snapshot.BytesNotSharedWith(layer.Image);
+    const auto previous = std::find_if(undo_.rbegin(), undo_.rend(), [&](const Entry& e) {
+      return !e.document && e.layerId == entry.layerId;
+    });
+    if (!entry.document && previous != undo_.rend())
+      previous->bytes = previous->snapshot.BytesNotSharedWith(entry.snapshot);
   }
-  stack.push_back(EntryOf(caption, layerIndex, layer));
+  stack.push_back(std::move(entry));
   enforceLimits();
 }
 
 void Processor::SaveUndo(const QString& caption) {
   redo_.clear();
-  push(undo_, caption, layers_.LayersCurrent(), layers_.Current());
+  push(undo_, EntryOf(caption, layers_.LayersCurrent(), layers_.Current()));
+}
+
+void Processor::SaveDocumentUndo(const QString& caption) {
+  redo_.clear();
+  push(undo_, DocumentEntryOf(caption));
 }
 
 void Processor::enforceLimits() {
@@ -87,23 +114,57 @@ QString Processor::UndoCaptions(int index) const {
 Processor::UndoResult Processor::Undo(bool saveRedo) {
   if (undo_.empty()) return UndoResult::Empty;
   const Entry& entry = undo_.back();
-  Layer* layer = layerWithId(entry.layerId);
-  if (!layer) {
+  Layer* layer = entry.document ? nullptr : layerWithId(entry.layerId);
+  if (!entry.document && !layer) {
     undo_.pop_back();
     return UndoResult::LayerGone;
   }
   if (saveRedo) {
     if (RedoCount() == 0) redo_.clear();
-    redo_.push_back(EntryOf(entry.caption, entry.layerIndex, *layer));
+    redo_.push_back(PresentStateFor(entry));
   }
-  restore(*layer, entry);
+  if (entry.document) {
+    restoreDocument(*entry.document);
+  } else {
+    restore(*layer, entry);
+  }
   if (saveRedo) redo_version_ = layers_.ContentVersion();
-  return UndoResult::Restored;
+  return entry.document ? UndoResult::DocumentRestored : UndoResult::Restored;
+}
+
+Processor::Entry Processor::DocumentEntryOf(const QString& caption) const {
+  Entry entry;
+  entry.caption = caption;
+  entry.layerIndex = layers_.LayersCurrent();
+  entry.document = std::make_shared<const DocumentState>(
+      DocumentState{layers_, params_.BitsPerSample, params_.SamplesPerPixel});
+  return entry;
+}
+
+Processor::Entry Processor::PresentStateFor(const Entry& entry) const {
+  if (entry.document) return DocumentEntryOf(entry.caption);
+  return EntryOf(entry.caption, entry.layerIndex, *layerWithId(entry.layerId));
+}
+
+void Processor::restoreDocument(const DocumentState& state) {
+  layers_ = state.layers;
+  // Every layer may differ from what the view last showed.
+  for (int i = 0; i < layers_.LayersCount(); ++i) {
+    Bitmap& image = layers_[i].Image;
+    image.AddDamage(image.Rect());
+  }
+  params_.BitsPerSample = state.bitsPerSample;
+  params_.SamplesPerPixel = state.samplesPerPixel;
 }
 
 Processor::Entry Processor::EntryOf(const QString& caption, int layerIndex, const Layer& layer) {
-  return {caption,     layerIndex, layer.Id,
-          layer.Image, 0,          QRect(layer.PosX, layer.PosY, layer.Width, layer.Height)};
+  Entry entry;
+  entry.caption = caption;
+  entry.layerIndex = layerIndex;
+  entry.layerId = layer.Id;
+  entry.snapshot = layer.Image;
+  entry.placement = QRect(layer.PosX, layer.PosY, layer.Width, layer.Height);
+  return entry;
 }
 
 void Processor::restore(Layer& layer, const Entry& entry) {
@@ -147,13 +208,17 @@ bool Processor::Redo() {
   }
   const Entry entry = redo_.back();
   redo_.pop_back();
-  Layer* layer = layerWithId(entry.layerId);
-  if (!layer) {
+  Layer* layer = entry.document ? nullptr : layerWithId(entry.layerId);
+  if (!entry.document && !layer) {
     redo_.clear();
     return false;
   }
-  push(undo_, entry.caption, entry.layerIndex, *layer);
-  restore(*layer, entry);
+  push(undo_, PresentStateFor(entry));
+  if (entry.document) {
+    restoreDocument(*entry.document);
+  } else {
+    restore(*layer, entry);
+  }
   redo_version_ = layers_.ContentVersion();
   return true;
 }

@@ -5,24 +5,35 @@
 // Undo snapshots are Bitmap copies, so they share the layer's copy-on-write tiles: SaveUndo
 // costs a copy of tile references and memory grows only with the tiles later changes touch.
 // Beside the 99-entry limit there is a memory budget; beyond it the oldest entries go first.
+//
+// An entry is one of two kinds. A layer step holds a snapshot of one layer (strokes, shapes,
+// fills). A document step holds the whole document: the layer stack (each layer's bitmap by
+// copy-on-write reference, its placement, size, rotation, opacity, visibility, lock and name),
+// the current layer and the output depth. Both come back through the same Undo and Redo.
 #include <QRect>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 
 #include "platform/imaging/bitmap.h"
 #include "platform/imaging/color.h"
 #include "platform/imaging/color_reduction.h"
 #include "platform/imaging/soft_shadow.h"
+#include "platform/io/io_params.h"
 
 class LayerStack;
 struct Layer;
 
 class Processor {
  public:
-  explicit Processor(LayerStack& layers);
+  // params: the document's output depth (BitsPerSample, SamplesPerPixel), which document
+  // steps record and restore.
+  Processor(LayerStack& layers, IOParams& params);
+  // A processor of bare layers (tests, benchmarks): document steps keep a depth of its own.
+  explicit Processor(LayerStack& layers) : Processor(layers, own_params_) {}
 
   // ---- Undo -------------------------------------------------------------------------------
   int UndoLimit = 99;
@@ -34,6 +45,9 @@ class Processor {
   // Snapshot of the current layer, with its index and id, and the caption (may be empty). A new
   // snapshot means a new change, so the redo stack is emptied.
   void SaveUndo(const QString& caption = QString());
+  // Snapshot of the whole document under the caption, for a change of the layer set, the
+  // canvas, a layer's placement or the output depth. Empties the redo stack as SaveUndo does.
+  void SaveDocumentUndo(const QString& caption);
   int UndoCount() const { return static_cast<int>(undo_.size()); }
   bool CanUndo() const { return !undo_.empty(); }
   // Index 0 is the newest entry; an index out of range gives an empty text.
@@ -41,8 +55,9 @@ class Processor {
   // Restore the newest snapshot into the layer it was taken from; the entry stays. When that
   // layer no longer exists (removed, or the stack was rebuilt) the entry is dropped instead.
   // With saveRedo the layer's present image first goes on the redo stack under the entry's
-  // caption, so that Redo can put it back.
-  enum class UndoResult { Restored, LayerGone, Empty };
+  // caption, so that Redo can put it back. A document step always comes back
+  // (DocumentRestored): the layer stack and the output depth are put back as they were.
+  enum class UndoResult { Restored, DocumentRestored, LayerGone, Empty };
   UndoResult Undo(bool saveRedo = false);
   void ClearUndo();  // drop the newest entry
   void ClearAllUndo();
@@ -52,8 +67,9 @@ class Processor {
   int RedoCount() const;
   bool CanRedo() const { return RedoCount() > 0; }
   QString RedoCaptions(int index) const;  // index 0 is the next entry Redo puts back
-  // Puts the newest redo entry back into its layer and records what it replaced as an undo
-  // entry under the same caption. False when there is nothing to redo or its layer is gone.
+  // Puts the newest redo entry back into its layer (or the document) and records what it
+  // replaced as an undo entry under the same caption. False when there is nothing to redo or
+  // its layer is gone.
   bool Redo();
   void ClearAllRedo();
   // Copy the rectangle (x1, y1)-(x2, y2), x2 and y2 exclusive, of the newest snapshot back
@@ -93,6 +109,7 @@ class Processor {
   std::function<void()> OnFinishWork;
 
  private:
+  struct DocumentState;  // the layer stack and the output depth (processor.cpp)
   struct Entry {
     QString caption;
     int layerIndex = 0;
@@ -104,17 +121,27 @@ class Processor {
     // The layer's PosX, PosY, Width and Height when saved: a snapshot of another size than the
     // layer's comes back with the placement it had (an enlarged shadow moved the layer).
     QRect placement;
+    // Set for a document step, which restores this instead of one layer.
+    std::shared_ptr<const DocumentState> document;
   };
   void enforceLimits();
   Layer* layerWithId(std::uint64_t id) const;
   // Makes the layer's image the snapshot again, marking what changed for repaints.
   static Entry EntryOf(const QString& caption, int layerIndex, const Layer& layer);
   static void restore(Layer& layer, const Entry& entry);
-  void push(std::deque<Entry>& stack, const QString& caption, int layerIndex, const Layer& layer);
+  Entry DocumentEntryOf(const QString& caption) const;
+  void restoreDocument(const DocumentState& state);
+  // What an entry of either kind would restore now: the entry to push on the other stack.
+  Entry PresentStateFor(const Entry& entry) const;
+  void push(std::deque<Entry>& stack, Entry entry);
+  // Memory an entry holds that the live layers do not share.
+  std::size_t bytesNotLive(const Entry& entry) const;
   // Fills the region of (x, y) with color (when given) and alpha (when not -1).
   void fillRegion(int x, int y, int tolerance, const QRgb* color, int alpha);
 
   LayerStack& layers_;
+  IOParams own_params_;
+  IOParams& params_;
   std::deque<Entry> undo_;
   std::deque<Entry> redo_;
   std::uint64_t redo_version_ = 0;  // the document version the redo entries belong to
