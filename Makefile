@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 
 PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev \
-  qt6-image-formats-plugins libmagick++-6.q16-dev libimagequant-dev libsimpleini-dev \
+  qt6-image-formats-plugins libmagick++-6.q16-dev libimagequant-dev \
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick \
   fonts-dejavu-core fonts-liberation2 libjpeg62-turbo-dev libpng-dev zlib1g-dev python3-minimal desktop-file-utils appstream
 
@@ -11,6 +11,8 @@ SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
 # OpenRaster files are zip archives.
 PACKAGES += libzip-dev
+# The end-to-end tests pass images to and from another program through the clipboard.
+PACKAGES += xclip
 
 .PHONY: run test deps build
 

@@ -12,6 +12,7 @@
 #include "platform/imaging/layer_stack.h"
 #include "platform/imaging/processor.h"
 #include "tools/brush_dab.h"
+#include "tools/smooth_stroke.h"
 
 namespace {
 constexpr int kLarge = kLargeSide;
@@ -187,7 +188,13 @@ void BM_UndoMemoryPerStroke(benchmark::State& state) {
       doc.proc.SaveUndo(QString("Draw %1").arg(stroke + 1));
       before.push_back(doc.image());
       const QPoint start(300 + (stroke * 811) % 7400, 300 + (stroke * 1307) % 7400);
-      PaintBrushStroke(doc.image(), start, start + QPoint(256, 192), brush);  // 320 pixels long
+      // 320 pixels long, dabs at the brush's spacing, as a drag lays them.
+      SmoothStroke path;
+      path.Start({start}, [&](double pressure) { return DabSpacing(brush, pressure); });
+      PaintBrushDab(doc.image(), start, brush);
+      std::vector<StrokeDab> dabs = path.Add({start + QPointF(256, 192)});
+      for (const StrokeDab& d : path.Finish()) dabs.push_back(d);
+      PaintBrushDabs(doc.image(), dabs, brush);
     }
     const std::size_t bytes = doc.proc.UndoMemoryBytes();
     const double undo = Seconds([&] {

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -19,6 +20,7 @@
 
 #include "peak_memory.h"
 #include "photo.h"
+#include "platform/controls/background_work.h"
 #include "platform/io/codecs.h"
 #include "platform/io/file_head.h"
 #include "platform/io/image_io.h"
@@ -123,6 +125,46 @@ void BM_SniffJpeg(benchmark::State& state) {
   }
   fastest.Report(state);
   state.counters["detection_share"] = detection / fastest.bare;
+}
+
+// The open as the window runs it (content detection, the read on a worker thread with its
+// progress reports and stop checks, the GUI thread waiting in its event loop) against the
+// open read straight on the calling thread, as it was before; and against our JPEG decoder
+// alone.
+void BM_OpenJpegInTheBackground(benchmark::State& state) {
+  const QString path = Written("jpg");
+  Fastest fastest;
+  double decoder = std::numeric_limits<double>::infinity();
+  QPushButton cancel("Cancel");
+  for (auto _ : state) {
+    decoder = std::min(decoder, Seconds([&] {
+                         DecodedImage decoded;
+                         QString error;
+                         jpegcodec::Read(path, &decoded, &error);
+                         benchmark::DoNotOptimize(decoded.Pixels.Width());
+                       }));
+    fastest.TimeBare([&] {
+      LoadResult result = ImageIO::Load(path, true);
+      if (!result.Ok) state.SkipWithError(result.Error.toStdString().c_str());
+      benchmark::DoNotOptimize(result.Image.Width());
+    });
+    fastest.TimeOurs([&] {
+      std::atomic<bool> stop{false};
+      LoadResult result;
+      RunStoppable(
+          [&](const PercentReport& report) {
+            result = ImageIO::Load(path, true, IOParams(), [&](int percent) {
+              report(percent);
+              return !stop.load();
+            });
+          },
+          [](int percent) { benchmark::DoNotOptimize(percent); }, &cancel, &stop);
+      if (!result.Ok) state.SkipWithError(result.Error.toStdString().c_str());
+      benchmark::DoNotOptimize(result.Image.Width());
+    });
+  }
+  fastest.Report(state);
+  state.counters["ours_over_decoder"] = fastest.ours / decoder;
 }
 
 // A file in the benchmarks' folder written through a sink, as ImageIO's streamed writers write.
@@ -282,6 +324,7 @@ void BM_OpenJpegPeakMemory(benchmark::State& state) {
 BENCHMARK(BM_OpenJpeg)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenPng)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SniffJpeg)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenJpegInTheBackground)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePng)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveJpeg)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePngPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);

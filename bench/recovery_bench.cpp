@@ -3,11 +3,14 @@
 // layer while the worker still reads its snapshot (the copy-on-write of one tile). The worker's
 // encoding is waited for outside the timing. Reported as the large-to-small ratio and as the
 // share of the 20 ms that the GUI part may take on the large document, all from one run.
+#include <time.h>
+
 #include <algorithm>
 #include <limits>
 
 #include "app/recovery/recovery.h"
 #include "bench_support.h"
+#include "platform/io/image_io.h"
 
 namespace {
 
@@ -50,5 +53,70 @@ void BM_RecoveryGuiPartLargeVsSmall(benchmark::State& state) {
   state.counters["first_change_us_8192"] = large.firstChange * 1e6;
 }
 BENCHMARK(BM_RecoveryGuiPartLargeVsSmall)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// The whole cost of a recovery write, on every thread: the process's CPU time from the
+// snapshot to the file's end. On a two-layer 8192 x 8192 document whose background holds a
+// picture (so that encoding it costs what a real one does), the write after one stroke is
+// compared with the first write of the document and with the 0.5 s it may cost.
+namespace {
+
+constexpr double kStrokeBudgetSeconds = 0.5;
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double WriteCpuSeconds(Recovery& recovery) {
+  const double start = ProcessCpuSeconds();
+  recovery.WriteNow();
+  recovery.WaitForWrite();
+  return ProcessCpuSeconds() - start;
+}
+
+// Smooth gradients with fine noise over them, as a photograph has.
+Bitmap Picture(int side) {
+  QImage image(side, side, QImage::Format_ARGB32);
+  for (int y = 0; y < side; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < side; ++x) {
+      const unsigned noise =
+          (static_cast<unsigned>(x) * 2654435761u ^ static_cast<unsigned>(y) * 40503u) >> 29;
+      line[x] = qRgb((x >> 5) + static_cast<int>(noise), (y >> 5) & 255, ((x + y) >> 6) & 255);
+    }
+  }
+  Bitmap bitmap = Bitmap::FromImage(image);
+  bitmap.SetHasAlphaChannel(false);
+  return bitmap;
+}
+
+void BM_RecoveryWriteAfterOneStroke(benchmark::State& state) {
+  double first = 0;
+  double afterStroke = 0;
+  for (auto _ : state) {
+    BenchWindow window(kLargeSide);
+    LayerStack& layers = window.form().ImageEnView1->Layers();
+    layers[0].Image = Picture(kLargeSide);
+    Recovery& recovery = *window.form().ARecovery;
+    first = WriteCpuSeconds(recovery);
+    // One stroke: a short line of dabs on the drawing layer.
+    for (int x = 4000; x < 4320; ++x) layers[1].Image.FillRect(QRect(x, 4000, 10, 10), 0xFF2040C0);
+    afterStroke = WriteCpuSeconds(recovery);
+    // The file holds the document as it is now: the stroke and the picture under it.
+    const LoadResult file = ImageIO::Load(recovery.FilePath(), true);
+    const bool same = file.Ok && file.Layers.size() == 2 &&
+                      file.Layers[1].Image.Pixel(4100, 4005) == layers[1].Image.Pixel(4100, 4005) &&
+                      file.Layers[0].Image.Pixel(4100, 4005) == layers[0].Image.Pixel(4100, 4005);
+    if (!same) state.SkipWithError("the recovery file does not hold the document");
+  }
+  state.counters["cpu_s_first_write"] = first;
+  state.counters["cpu_s_after_stroke"] = afterStroke;
+  state.counters["after_stroke_vs_first"] = afterStroke / first;
+  state.counters["after_stroke_vs_0.5s"] = afterStroke / kStrokeBudgetSeconds;
+}
+BENCHMARK(BM_RecoveryWriteAfterOneStroke)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

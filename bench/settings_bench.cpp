@@ -1,8 +1,11 @@
 // Changing a pen, brush or fill setting never touches a layer, so its cost (handlers plus the
 // repaint they ask for) must not grow with the document: a large against a small document.
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QSlider>
 #include <QToolButton>
+#include <ctime>
 
 #include "bench_support.h"
 #include "platform/controls/up_down.h"
@@ -26,4 +29,52 @@ void BM_SettingChangeLargeVsSmall(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_SettingChangeLargeVsSmall)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Seconds from making the window to its first showing done, with the settings file holding
+// `text` (written anew each time: the window's shutdown rewrites it).
+double SecondsToShowWith(const QByteArray& text) {
+  const QString folder = QDir::homePath() + "/.local/state/Vantrel/Tarnwick";
+  QDir().mkpath(folder);
+  QFile file(folder + "/Tarnwick.ini");
+  if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) return 0;
+  file.close();
+  // The thread's own processor time: on a busy machine the wall clock mostly measures the
+  // others.
+  const double start = ThreadSeconds();
+  auto form = std::make_unique<TForm1>();
+  form->show();
+  QCoreApplication::processEvents();
+  return ThreadSeconds() - start;
+}
+
+// The window's start with a recent-files section of 200,000 keys against an empty file: the
+// section is read in linear time and only its newest 15 files are kept.
+void BM_StartWithLongRecentFilesVsEmpty(benchmark::State& state) {
+  const BenchHome home;
+  qunsetenv("XDG_STATE_HOME");
+  QByteArray longList = "[MostRecentFiles]\n";
+  for (int n = 1; n <= 200000; ++n)
+    longList +=
+        QByteArray::number(n) + "=/home/user/pictures/photo " + QByteArray::number(n) + ".png\n";
+  constexpr int kRounds = 5;
+  double empty = 0;
+  double full = 0;
+  for (auto _ : state) {
+    SecondsToShowWith({});  // the first window pays for fonts and styles
+    for (int i = 0; i < kRounds; ++i) {
+      empty += SecondsToShowWith({});
+      full += SecondsToShowWith(longList);
+    }
+  }
+  state.counters["ms_empty"] = empty / kRounds * 1e3;
+  state.counters["ms_200000_keys"] = full / kRounds * 1e3;
+  state.counters["ratio"] = full / empty;
+}
+BENCHMARK(BM_StartWithLongRecentFilesVsEmpty)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace

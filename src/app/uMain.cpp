@@ -30,6 +30,9 @@
 #include "app/recovery/recovery.h"
 #include "app/settings/folders.h"
 #include "app/status/color_text.h"
+#include "app/toolbar_overflow.h"
+#include "edit/clipboard_commands.h"
+#include "edit/selection_commands.h"
 #include "platform/controls/errors.h"
 #include "platform/controls/repaint_pacer.h"
 #include "platform/controls/speed_button.h"
@@ -38,12 +41,15 @@
 #include "platform/imageview/image_view.h"
 #include "platform/io/image_io.h"
 #include "platform/system/cursors.h"
+#include "tools/text_tool.h"
 
 #include "menus/owner_drawn_menu.h"
+#include "settings_panel/wheel_scrolls_panel.h"
 
 namespace {
 constexpr int kDesignWidth = 1200;
 constexpr int kDesignHeight = 808;
+constexpr int kMinimumWidth = 800;
 constexpr int kPageControlWidth = 537;
 const char kCaption[] = "GDIPlus Drawing With Mouse and Touch Support";
 
@@ -123,7 +129,9 @@ QString TForm1::CaptionFor(const QString& fileName) const {
 void TForm1::BuildWindow() {
   setWindowTitle(kCaption);
   setWindowIcon(QIcon(":/app/tarnwick.svg"));
-  setMinimumWidth(1024);
+  // Narrower windows keep every control clear of the others: the toolbar's buttons that do
+  // not fit move into its overflow menu.
+  setMinimumWidth(kMinimumWidth);
   // Every swatch describes its colour (to a screen reader) as the readouts name it.
   Swatch::SetColorNamer([](TColor color) { return ColorToText(ColorToRGB(color)); });
   // Image files dropped anywhere on the window open (app/file_drop.cpp).
@@ -183,6 +191,10 @@ void TForm1::BuildToolbar() {
   MergeLayers2 = MakeButton(Panel2, "Merge Layers", "Merge all layers", 916, 111);
   Exit3 = MakeButton(Panel2, "Exit", QString(), 1119, 75, QStyle::SP_DialogCloseButton);
   new RightAnchor(Exit3, kDesignWidth, false);
+  new ToolbarOverflow(Panel2,
+                      {New1, Clear1, Open1, Save1, SaveAs1, Undo1, Colors2, Select2, AddLayer2,
+                       DeleteLayer2, MergeLayers2},
+                      Exit3);
 }
 
 void TForm1::BuildBottomStrip() {
@@ -195,10 +207,13 @@ void TForm1::BuildBottomStrip() {
   TrackBar1->setAccessibleName("Zoom");
   TrackBar1->setRange(0, 3000);
   TrackBar1->setValue(100);
+  TrackBar1->setPageStep(10);
   TrackBar1->setGeometry(43, 6, 425, 30);
   new RightAnchor(TrackBar1, kDesignWidth, true);
   Fit1 = new QPushButton("100%", Panel1);
   Fit1->setCheckable(true);
+  Fit1->setToolTip("Zoom or fit the image to the screen");
+  Fit1->setAccessibleDescription(Fit1->toolTip());
   Fit1->setGeometry(474, 5, 60, 30);
   new RightAnchor(Fit1, kDesignWidth, false);
   ProgressBar1 = new QProgressBar(Panel1);
@@ -226,6 +241,7 @@ void TForm1::BuildPages() {
   BuildToolButtons(DrawingToolsPage1);
   BuildSettingsPanel(DrawingToolsPage1);
   DrawingToolsScroll1->setWidget(DrawingToolsPage1);
+  WheelScrollsPanel(DrawingToolsScroll1);
   PageControl1->addTab(DrawingToolsScroll1, "Drawing Tools");
 
   LayersPage1 = new QWidget;
@@ -258,6 +274,7 @@ void TForm1::BuildMenus() {
   Redo2 = AddAction(EditMenu1, "&Redo");
   Redo2->setShortcuts(
       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  BuildEditMenu();
 
   PopupMenuImageEn1 = new OwnerDrawnMenu(this);
   Undo3 = AddAction(PopupMenuImageEn1, "Undo");
@@ -304,7 +321,10 @@ void TForm1::BuildMenus() {
 void TForm1::ConnectCommand(void (TForm1::*handler)(),
                             std::initializer_list<QAbstractButton*> buttons,
                             std::initializer_list<QAction*> actions) {
-  const auto run = Guarded([this, handler] { (this->*handler)(); });
+  const auto run = Guarded([this, handler] {
+    CommitText();
+    (this->*handler)();
+  });
   for (QAbstractButton* b : buttons) connect(b, &QAbstractButton::clicked, this, run);
   for (QAction* a : actions) connect(a, &QAction::triggered, this, run);
 }
@@ -342,6 +362,7 @@ void TForm1::ConnectFrame() {
   connect(v, &QWidget::customContextMenuRequested, this,
           [this, v](const QPoint& pos) { PopupMenuImageEn1->popup(v->mapToGlobal(pos)); });
   ConnectOverlay();
+  ConnectTextTool();
 }
 
 // ---- Creation, show and shutdown steps --------------------------------------------------------
@@ -432,8 +453,10 @@ void TForm1::AddDrawingLayer(const QString& name) {
 void TForm1::CreateBlankDocument() {
   ImageView* v = ImageEnView1;
   // A view of 32 pixels or less in a direction still gets a 1 x 1 image.
-  const int width = std::max(1, v->viewport()->width() - 32);
-  const int height = std::max(1, v->viewport()->height() - 32);
+  // In device pixels, where 100 % puts one pixel of the picture.
+  const QSize view = v->viewport()->size() * v->DeviceRatio();
+  const int width = std::max(1, view.width() - 32);
+  const int height = std::max(1, view.height() - 32);
   LoadResult blank;
   blank.Image = Bitmap(width, height, ColorToQRgb(v->Background()) & 0x00FFFFFFu);
   blank.FileType = 8;
@@ -465,6 +488,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
   // Stays open unless the question lets the close go on, also when saving raises an error.
   event->ignore();
   RunGuarded([&] {
+    CommitText();
     if (QuerySaveChanges()) event->accept();
   });
 }

@@ -18,11 +18,14 @@
 #include "documents/command_context.h"
 #include "platform/imaging/color.h"
 #include "platform/imaging/document.h"
+#include "tools/brush_dab.h"
+#include "tools/smooth_stroke.h"
 
 class QAbstractButton;
 class QAction;
 class QActionGroup;
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -50,6 +53,12 @@ class RadioGroup;
 class StatusBar;
 class IniFile;
 class Recovery;
+class TextTool;
+struct TextStyle;
+class QFontComboBox;
+class PaletteStrip;
+class ClipboardCommands;
+class SelectionCommands;
 struct LoadResult;
 struct Tool;
 struct InteractionMode;
@@ -69,6 +78,8 @@ class TForm1 : public QMainWindow {
   // ---- Private state of the window (all empty, 0 or false at creation) ----------------------
   QString AIniFilename;
   QString AFileName;
+  // The file was read only in part: Save must not write over it, so it asks for a name.
+  bool AFileDamaged = false;
   QString ALastFolder;
   QStringList AMostRecentFiles;
   int StartX = 0;
@@ -198,6 +209,7 @@ class TForm1 : public QMainWindow {
   SpeedButton* Ellipse1 = nullptr;
   SpeedButton* FilledEllipse1 = nullptr;
   SpeedButton* PickFillColor1 = nullptr;
+  SpeedButton* Text1 = nullptr;
   QPushButton* SoftShadow1 = nullptr;
 
   // The buttons are made from the tool table (tools/tool_table.h), which also says what each
@@ -213,6 +225,9 @@ class TForm1 : public QMainWindow {
   void ToolMirrorClick(const Tool& tool);
   // The tool whose button is down; null when none is.
   const Tool* ChosenTool() const;
+  // The tool the pointer acts with: the stylus's eraser end erases as the Erase tool does,
+  // whatever is chosen; else the chosen tool.
+  const Tool* ActingTool() const;
   void ReleaseToolButtons();
   void SetGroupSpeedButtonsDown(QGroupBox* groupBox, bool value);
   // One dab at (x, y) in the current layer's bitmap pixels.
@@ -221,7 +236,7 @@ class TForm1 : public QMainWindow {
   // The drag's stroke continued from the last dab to (x, y).
   void DrawBrushStroke(int x, int y);
   void EraseBrushStroke(int x, int y);
-  // The thirteen tool buttons in their design order.
+  // The tool buttons in the tool table's order.
   std::vector<SpeedButton*> ToolButtons() const;
   // Whether the tools may change the current layer: not an upper layer that is locked.
   bool TakesDrawing() const;
@@ -229,6 +244,13 @@ class TForm1 : public QMainWindow {
   int BrushSize() const;
   enum class DabKind { Brush, Eraser };
   void PaintDab(QPoint to, DabKind kind, bool continueStroke);
+  // The stroke's path waits one point for its curve: the release, a new press and a drag
+  // that lost the pointer lay the rest of it up to the last point.
+  void FinishStroke();
+  SmoothStroke AStroke;
+  BrushDab AStrokeDab;  // the brush of the stroke's latest dab
+  // What the stylus's pressure shapes, from the Brush group's Pressure choice.
+  PressureUse BrushPressure() const;
   // The one-pixel brush: one uncaptioned undo entry, then the pixel (x, y) in the pen colour
   // and alpha; with continueStroke, the line of pixels from the last one to (x, y).
   void OnePixelPaint(int x, int y, bool continueStroke = false);
@@ -244,6 +266,14 @@ class TForm1 : public QMainWindow {
   // so that a wrong setting shows once instead of on every move.
   template <class F>
   void OncePerDrag(F&& step);
+
+  // The Text tool (tools/text_tool.h), made and wired by ConnectTextTool; its settings are the
+  // Text group's, the pen's colour and alpha and AntiAlias.
+  std::unique_ptr<TextTool> ATextTool;
+  void ConnectTextTool();
+  TextStyle CurrentTextStyle() const;
+  // Keeps the open text in its layer: before another tool, a command or a save.
+  void CommitText();
 
   // Shapes (tools/shapes.cpp).
   void RestoreShapePreview(ImageView* view);
@@ -329,6 +359,7 @@ class TForm1 : public QMainWindow {
   QLineEdit* BrushOpacity1 = nullptr;
   UpDown* UpDown5 = nullptr;
   RadioGroup* PenType1 = nullptr;
+  QComboBox* BrushPressure1 = nullptr;  // Off, Size, Opacity, Size and Opacity
 
   QGroupBox* FillGroup1 = nullptr;  // "Fill"
   ColorBox* FillColor1 = nullptr;
@@ -347,6 +378,19 @@ class TForm1 : public QMainWindow {
   QCheckBox* GetInformationFromBackground1 = nullptr;
   QCheckBox* Grid1 = nullptr;
   QCheckBox* CenterImage1 = nullptr;
+
+  QGroupBox* TextGroup1 = nullptr;  // "Text": the Text tool's font
+  QFontComboBox* TextFont1 = nullptr;
+  QLineEdit* TextSize1 = nullptr;  // pixels
+  UpDown* UpDownTextSize1 = nullptr;
+  QCheckBox* TextBold1 = nullptr;
+  QCheckBox* TextItalic1 = nullptr;
+
+  QGroupBox* PaletteGroup1 = nullptr;  // "Palette"
+  PaletteStrip* Palette1 = nullptr;
+  // The palette's user slots in the settings file.
+  void LoadPalette(const IniFile& ini);
+  void SavePalette(IniFile& ini) const;
 
   void BuildSettingsPanel(QWidget* page);
   // The key filter shared by the nine number edits: Enter (13) becomes 0, which swallows it.
@@ -456,8 +500,15 @@ class TForm1 : public QMainWindow {
   // and place, so that it is never stretched.
   void FitLayersToBackground();
   // Reads the file and builds the two-layer document from it. When it cannot be read this
-  // raises "Cannot open " + path and reason, and the document is left as it was.
-  void LoadDocument(const QString& path);
+  // raises "Cannot open " + path and reason, and the document is left as it was; when the
+  // user stops the read, it returns false and the document is left as it was too. A file read
+  // only in part is opened with a message that says so.
+  bool LoadDocument(const QString& path);
+  // Every open's read: on a worker thread while the window paints, ProgressBar1 moves and a
+  // Cancel button shows; Esc or the button stops it. False when stopped (*loaded untouched).
+  bool ReadFile(const QString& path, bool checkUnknown, LoadResult* loaded);
+  // After an open of a file read only in part: says so, once.
+  void TellIfDamaged();
   // Writes the document to path, flattened when it has several layers; the document takes
   // the flattened form only once the file is written. Raises the write's error otherwise.
   // The rows are encoded on worker threads while the window keeps painting and takes no
@@ -546,6 +597,25 @@ class TForm1 : public QMainWindow {
   // Gives the twin item the chosen item's mark, then applies the mode's settings.
   void ChooseInteractionMode(const InteractionMode& mode, QAction* chosen, QAction* twin);
 
+  // ---- Edit menu after Undo and Redo (edit/) -------------------------------------------------
+  // The clipboard and selection commands; CropToSelection1 also serves other menus.
+  QAction* Cut1 = nullptr;
+  QAction* Copy1 = nullptr;
+  QAction* CopyMerged1 = nullptr;
+  QAction* Paste1 = nullptr;
+  QAction* PasteAsNewImage1 = nullptr;
+  QAction* SelectAll1 = nullptr;
+  QAction* Deselect1 = nullptr;
+  QAction* Delete1 = nullptr;
+  QAction* CropToSelection1 = nullptr;
+  std::unique_ptr<ClipboardCommands> AClipboardCommands;
+  std::unique_ptr<SelectionCommands> ASelectionCommands;
+  // Adds the items to the Edit menu and makes the commands they run.
+  void BuildEditMenu();
+  // Paste and Paste as New Image enabled when the clipboard holds something Paste takes,
+  // Delete and Crop to Selection when something is selected.
+  void UpdateEditItems();
+
   // ---- Image operations (image_ops/) --------------------------------------------------------
   QAction* ConvertTo32Bit1 = nullptr;  // the items of PopupMenuColors1
   QAction* ConvertTo24Bit1 = nullptr;
@@ -579,6 +649,7 @@ class TForm1 : public QMainWindow {
   void BuildPages();
   void ConnectFrame();
   // One command served by several buttons and menu items.
+  // Commits open text first, as every command does.
   void ConnectCommand(void (TForm1::*handler)(), std::initializer_list<QAbstractButton*> buttons,
                       std::initializer_list<QAction*> actions);
   // Adds the transparent drawing layer over the others, current, and writes and selects its row.

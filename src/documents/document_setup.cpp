@@ -80,6 +80,7 @@ void TForm1::SetUpDocument(LoadResult loaded, const QString& fileName,
   const QString number = QString::number(layers.LayersCount() + 1);
   AddDrawingLayer(QString(drawingLayerName).replace("%1", number));
   AFileName = fileName;
+  AFileDamaged = loaded.Damaged;
   setWindowTitle(CaptionFor(AFileName));
   document.Modified = false;
   document.MarkSaved();

@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <atomic>
 
 #include "app/recovery/recovery.h"
 #include "app/settings/folders.h"
@@ -19,6 +21,8 @@
 #include "platform/system/hour_glass.h"
 
 namespace {
+
+constexpr int kCancelWidth = 72;
 
 // The options the format of fileName takes: quality for the lossy formats, compression for
 // the deflated ones, none for the others.
@@ -61,10 +65,41 @@ void Write(ImageView* view, const QString& path, const RowSource& rows, const IO
 
 }  // namespace
 
-void TForm1::LoadDocument(const QString& path) {
-  LoadResult loaded = ImageIO::Load(path, true, ADocument.Params());
+bool TForm1::ReadFile(const QString& path, bool checkUnknown, LoadResult* loaded) {
+  ImageView* v = ImageEnView1;
+  const IOParams params = v->Params();
+  std::atomic<bool> stop{false};
+  LoadResult read;
+  QPushButton cancel("Cancel", ProgressBar1->parentWidget());
+  cancel.setAccessibleName("Cancel the open");
+  const QRect bar = ProgressBar1->geometry();
+  cancel.setGeometry(bar.left() - kCancelWidth - 4, bar.top() - 4, kCancelWidth, bar.height() + 8);
+  const bool stopped = RunStoppable(
+      [&](const PercentReport& report) {
+        read = ImageIO::Load(path, checkUnknown, params, [&](int percent) {
+          report(percent);
+          return !stop.load();
+        });
+      },
+      [v](int percent) { emit v->Progress(percent); }, &cancel, &stop);
+  emit v->FinishWork();
+  if (stopped || read.Stopped) return false;
+  *loaded = std::move(read);
+  return true;
+}
+
+bool TForm1::LoadDocument(const QString& path) {
+  LoadResult loaded;
+  if (!ReadFile(path, true, &loaded)) return false;
   if (!loaded.Ok) throw AppError("Cannot open " + loaded.Error);
   SetUpDocument(std::move(loaded), path, "Drawing Layer %1");
+  return true;
+}
+
+void TForm1::TellIfDamaged() {
+  if (!AFileDamaged) return;
+  TheDialogs().Message(this, "Open", "The file is damaged: only part of the picture could be read.",
+                       MessageIcon::Warning, static_cast<int>(MessageButton::Ok));
 }
 
 void TForm1::Open1Click() {
@@ -80,12 +115,14 @@ void TForm1::OpenFile(const QString& path) {
   StartX = -1;
   StartY = -1;
   HourGlass hourGlass;
-  LoadDocument(path);
-  if (!AMostRecentFiles.contains(path, Qt::CaseInsensitive)) AMostRecentFiles.append(path);
+  if (!LoadDocument(path)) return;
+  // Linux file names differ by case: Photo.png and photo.png are two files.
+  if (!AMostRecentFiles.contains(path)) AMostRecentFiles.append(path);
   ALastFolder = FolderOf(path);
   ImageEnView1->Fit();
   ImageEnView1->Update();
   UpdateStatusBar();
+  TellIfDamaged();
 }
 
 void TForm1::RecentFileClick(const QString& fileName) {
@@ -96,7 +133,7 @@ void TForm1::RecentFileClick(const QString& fileName) {
   const ImageFormat* format = formats::ByFileName(fileName);
   if (format && format->FileType == formats::kPsd)
     params.PSD_LoadLayers = params.PSD_ReplaceLayers = true;
-  LoadDocument(fileName);
+  if (!LoadDocument(fileName)) return;
   LayerStack& layers = v->Layers();
   layers[0].PosX = layers[0].PosY = 0;
   layers[0].VisibleBox = false;
@@ -120,6 +157,7 @@ void TForm1::RecentFileClick(const QString& fileName) {
   UpdateStatusBar();
   // The recent-file open adjusts the layers it built: that is still the document as opened.
   ADocument.MarkSaved();
+  TellIfDamaged();
 }
 
 // The file holds what the view shows: the visible layers composed source-over onto the
@@ -170,8 +208,9 @@ void TForm1::MarkSaved() {
 }
 
 void TForm1::Save1Click() {
-  // A document that was never saved has no file to write yet: Save asks where, as Save As.
-  if (!QFileInfo(AFileName).isFile()) {
+  // A document that was never saved has no file to write yet, and a file read only in part
+  // must not be written over by accident: Save asks where, as Save As.
+  if (!QFileInfo(AFileName).isFile() || AFileDamaged) {
     SaveAs1Click();
     return;
   }
@@ -196,6 +235,7 @@ void TForm1::SaveAs1Click() {
   HourGlass hourGlass;
   WriteDocument(name);
   AFileName = name;
+  AFileDamaged = false;
   ALastFolder = FolderOf(name);
   setWindowTitle(CaptionFor(AFileName));
   MarkSaved();

@@ -217,7 +217,8 @@ void TFormNewImage::BuildControls() {
   FileType1->setGeometry(12, 18, 434, 26);
 
   Label2 = new QLabel("24-bit (16 million colors) White Portable Network Graphics 16 x 16", this);
-  Label2->setAccessibleName("Summary");
+  // No accessible name of its own: a screen reader then reads the summary's text itself.
+  Label2->setAccessibleDescription("Summary of the new image");
   Label2->setTextFormat(Qt::PlainText);
   Label2->setWordWrap(true);
   Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -66,7 +66,10 @@ QRect BulletBox(int textTop) {
 void DrawItemCaption(const QAction* item, QPainter& canvas, const QRect& rect, bool selected,
                      bool bulleted) {
   canvas.fillRect(rect, Qt::white);
-  const QColor bar = selected ? Qt::black : Qt::white;
+  // A disabled item is never highlighted and shows its caption in the grey of disabled text.
+  const bool enabled = item->isEnabled();
+  const bool highlighted = selected && enabled;
+  const QColor bar = highlighted ? Qt::black : Qt::white;
   canvas.fillRect(FromXToRightEdge(kGutterWidth, rect), bar);
   QFont font = canvas.font();
   font.setPointSize(kCaptionPointSize);
@@ -78,7 +81,7 @@ void DrawItemCaption(const QAction* item, QPainter& canvas, const QRect& rect, b
   const int y = ItemTextTop(rect, TextHeight(canvas));
   if (bulleted && item->isChecked()) DrawMenuBullet(canvas, BulletBox(y));
   TextOutOpaque(canvas, {kCaptionX, y}, CaptionAsStored(item->text()),
-                selected ? Qt::white : Qt::black, bar);
+                enabled ? (highlighted ? Qt::white : Qt::black) : ColorToQColor(clGrayText), bar);
 }
 
 void DrawSeparatorItem(QPainter& canvas, const QRect& rect) {

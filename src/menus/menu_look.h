@@ -19,7 +19,8 @@ QRect BulletBox(int textTop);
 
 // An item with a caption: white, with the bar from the gutter to the item's right edge black
 // while selected, the caption in the bold 12-point menu font (white on the bar, black on white)
-// at x = 40, and for a bulleted item that is checked, the bullet in the gutter. canvas comes
+// at x = 40, and for a bulleted item that is checked, the bullet in the gutter. A disabled item
+// is drawn unhighlighted with its caption in the grey of disabled text. canvas comes
 // with the menu's font. The caption is taken as it was stored: Qt writes a literal "&" as "&&"
 // in an item's text, and nothing is read as a mnemonic, so a single "&" is drawn as the
 // character it is.

@@ -1,6 +1,8 @@
 // The "Pen", "Brush", "Fill" and "Options" group boxes of the "Drawing Tools" page, below the
 // information box and the tool buttons. Positions are logical pixels inside each group box.
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFontComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,16 +17,24 @@
 #include "platform/controls/radio_group.h"
 #include "platform/controls/swatch.h"
 #include "platform/controls/up_down.h"
+#include "platform/system/ini_file.h"
+#include "settings_panel/palette_strip.h"
 
 namespace {
 constexpr int kGroupLeft = 3;
 constexpr int kGroupWidth = 491;
 constexpr int kFirstGroupTop = 280;
 constexpr int kGroupGap = 6;
-constexpr int kRowA = 24;  // colour box row
-constexpr int kRowB = 58;  // alpha row
-constexpr int kRowC = 90;  // radius and size row
+constexpr int kRowA = 24;   // colour box row
+constexpr int kRowB = 58;   // alpha row
+constexpr int kRowC = 90;   // radius and size row
+constexpr int kRowD = 124;  // the brush's pressure row
 constexpr int kEditWidth = 40;
+// The user slots of the palette strip in the settings file: "User1" .. "User12", RGB values.
+const QString kPaletteSection = QStringLiteral("Palette");
+QString PaletteKey(std::size_t slot) {
+  return "User" + QString::number(slot + 1);
+}
 constexpr int kEditHeight = 22;
 
 // Runs the key filter on every key typed into an edit and drops the keys it turns into 0.
@@ -175,7 +185,7 @@ void BuildPenGroup(TForm1& f, QWidget* page) {
 }
 
 void BuildBrushGroup(TForm1& f, QWidget* page) {
-  f.BrushGroup1 = NewGroup(page, "Brush", Below(f.PenGroup1), 134);
+  f.BrushGroup1 = NewGroup(page, "Brush", Below(f.PenGroup1), 160);
   f.BrushColor1 = NewColorBox(f.BrushGroup1, kRowA, clWhite, "Brush color");
   f.BrushShape1 = NewSwatch(f.BrushGroup1, kRowA, clWhite, "Dithered brush color", "Brush swatch");
   f.Darker1 = NewButton(f.BrushGroup1, "Darker", "Darken the color", 262);
@@ -195,6 +205,13 @@ void BuildBrushGroup(TForm1& f, QWidget* page) {
   f.PenType1->SetItems({"Round", "Square"}, 2);
   f.PenType1->SetItemIndex(0);
   f.PenType1->setGeometry(322, kRowC - 6, 164, 46);
+  NewLabel(f.BrushGroup1, "Pressure", 10, kRowD);
+  f.BrushPressure1 = new QComboBox(f.BrushGroup1);
+  f.BrushPressure1->addItems({"Off", "Size", "Opacity", "Size and Opacity"});
+  f.BrushPressure1->setCurrentIndex(static_cast<int>(PressureUse::Size));
+  f.BrushPressure1->setGeometry(80, kRowD, 150, kEditHeight);
+  f.BrushPressure1->setAccessibleName("Brush pressure");
+  SetHint(f.BrushPressure1, "What a graphics tablet's pen pressure changes");
 }
 
 void BuildFillGroup(TForm1& f, QWidget* page) {
@@ -226,6 +243,38 @@ void BuildOptionsGroup(TForm1& f, QWidget* page) {
       "Display information from background layer or the current layer", 120, 48, 245, false);
   f.AlphaChannel1 =
       NewCheckBox(g, "Alpha Channel", "Enable or disable alpha channel", 10, 74, 110, true);
+}
+
+void BuildTextGroup(TForm1& f, QWidget* page) {
+  f.TextGroup1 = NewGroup(page, "Text", Below(f.OptionsGroup1), 90);
+  QWidget* g = f.TextGroup1;
+  NewLabel(g, "Font", 10, kRowA);
+  f.TextFont1 = new QFontComboBox(g);
+  f.TextFont1->setGeometry(60, kRowA, 200, kEditHeight);
+  f.TextFont1->setCurrentFont(QFont("DejaVu Sans"));
+  f.TextFont1->setAccessibleName("Text font");
+  SetHint(f.TextFont1, "The font of the Text tool");
+  NewLabel(g, "Size", 280, kRowA);
+  f.TextSize1 = NewEdit(g, 320, kRowA, 24, "Text size");
+  SetHint(f.TextSize1, "The text's size in pixels");
+  f.UpDownTextSize1 = NewUpDown(f.TextSize1, 1, 1000, 2);
+  f.TextBold1 = NewCheckBox(g, "Bold", "Bold text", 10, 56, 70, false);
+  f.TextItalic1 = NewCheckBox(g, "Italic", "Italic text", 90, 56, 70, false);
+}
+
+// Its clicks set the colours as choosing them in the colour boxes does.
+void BuildPaletteGroup(TForm1& f, QWidget* page) {
+  f.PaletteGroup1 = NewGroup(page, "Palette", Below(f.TextGroup1), 48);
+  f.Palette1 = new PaletteStrip([&f] { return f.PenColor1->Selected(); }, f.PaletteGroup1);
+  f.Palette1->move(8, 22);
+  QObject::connect(f.Palette1, &PaletteStrip::PenColorChosen, &f, Guarded([&f](TColor color) {
+                     f.PenColor1->SetSelected(color);
+                     f.PenColor1Change();
+                   }));
+  QObject::connect(f.Palette1, &PaletteStrip::BrushColorChosen, &f, Guarded([&f](TColor color) {
+                     f.BrushColor1->SetSelected(color);
+                     f.BrushColor1Change();
+                   }));
 }
 
 template <class Sender, class Signal>
@@ -272,7 +321,24 @@ void TForm1::BuildSettingsPanel(QWidget* page) {
   BuildBrushGroup(*this, page);
   BuildFillGroup(*this, page);
   BuildOptionsGroup(*this, page);
+  BuildTextGroup(*this, page);
+  BuildPaletteGroup(*this, page);
   ConnectEdits(*this);
   ConnectOthers(*this);
-  page->setMinimumHeight(OptionsGroup1->geometry().bottom() + 1 + 8);
+  page->setMinimumHeight(PaletteGroup1->geometry().bottom() + 1 + 8);
+}
+
+void TForm1::LoadPalette(const IniFile& ini) {
+  PaletteStrip::UserColors colors = Palette1->Users();
+  for (std::size_t i = 0; i < colors.size(); ++i) {
+    const int stored = ini.ReadInteger(kPaletteSection, PaletteKey(i), -1);
+    if (stored >= 0 && stored <= 0xFFFFFF) colors[i] = static_cast<TColor>(stored);
+  }
+  Palette1->SetUsers(colors);
+}
+
+void TForm1::SavePalette(IniFile& ini) const {
+  const PaletteStrip::UserColors colors = Palette1->Users();
+  for (std::size_t i = 0; i < colors.size(); ++i)
+    ini.WriteInteger(kPaletteSection, PaletteKey(i), static_cast<int>(ColorToRGB(colors[i])));
 }

@@ -16,37 +16,51 @@ constexpr int kMaxDabSize = 1 << 20;
 // Dabs painted through one pair of canvases, so that a long segment's box stays small.
 constexpr std::size_t kDabsPerCanvas = 16;
 
-std::vector<QPoint> StrokePoints(QPoint from, QPoint to, int size) {
-  const double spacing = std::max(1, size / 4);
-  const QPoint step = to - from;
-  return PointsAlong(from, to,
-                     static_cast<int>(std::ceil(std::hypot(step.x(), step.y()) / spacing)));
+// The radius and alpha of one dab after its pressure.
+struct ScaledDab {
+  int radius;
+  int alpha;
+};
+ScaledDab Scaled(const BrushDab& dab, double pressure) {
+  const PressureScale scale = ScaleFor(dab.pressure, pressure);
+  const int r = std::clamp(dab.size, 0, kMaxDabSize);
+  const int radius =
+      scale.size == 1.0 ? r : std::max(1, static_cast<int>(std::lround(r * scale.size)));
+  return {std::min(r, radius), static_cast<int>(std::lround(dab.alpha * scale.alpha))};
 }
 
-void PaintDabs(Bitmap& bitmap, std::span<const QPoint> centres, const BrushDab& dab) {
-  const int r = std::clamp(dab.size, 0, kMaxDabSize);
+void PaintDabs(Bitmap& bitmap, std::span<const StrokeDab> dabs, const BrushDab& dab) {
   if (!dab.erase) {
     Canvas colour = Canvas::ColorCanvas(bitmap, dab.antialias, dab.gdiPlus);
     colour.Pen.Style = PenStyle::Clear;
     colour.Brush.Color = dab.color;
     colour.Brush.Style = BrushStyle::Solid;
-    colour.Brush.Transparency = dab.alpha;
-    colour.Brush.BackTransparency = dab.alpha;
-    for (const QPoint c : centres) {
+    for (const StrokeDab& d : dabs) {
+      const auto [r, alpha] = Scaled(dab, d.pressure);
+      const QPoint c = d.centre;
+      colour.Brush.Transparency = alpha;
+      colour.Brush.BackTransparency = alpha;
       colour.Ellipse(static_cast<float>(c.x() - r), static_cast<float>(c.y() - r),
                      static_cast<float>(c.x() + r), static_cast<float>(c.y() + r));
     }
   }
   QRect box;
-  for (const QPoint c : centres) box |= QRect(c.x() - r, c.y() - r, 2 * r, 2 * r);
+  for (const StrokeDab& d : dabs) {
+    const int r = Scaled(dab, d.pressure).radius;
+    box |= QRect(d.centre.x() - r, d.centre.y() - r, 2 * r, 2 * r);
+  }
   // The alpha channel always goes through the antialiased renderer, whatever the colour
   // canvas uses, so that it receives exactly the brush alpha.
   Canvas channel = Canvas::AlphaCanvas(bitmap, box, dab.antialias, true);
   channel.Pen.Style = PenStyle::Clear;
-  channel.Pen.Color = AlphaGrey(dab.alpha);
   channel.Brush.Style = BrushStyle::Solid;
-  channel.Brush.Color = AlphaGrey(dab.alpha);
-  for (const QPoint c : centres) channel.Ellipse(c.x() - r, c.y() - r, c.x() + r, c.y() + r);
+  for (const StrokeDab& d : dabs) {
+    const auto [r, alpha] = Scaled(dab, d.pressure);
+    const QPoint c = d.centre;
+    channel.Pen.Color = AlphaGrey(alpha);
+    channel.Brush.Color = AlphaGrey(alpha);
+    channel.Ellipse(c.x() - r, c.y() - r, c.x() + r, c.y() + r);
+  }
 }
 }  // namespace
 
@@ -63,13 +77,24 @@ std::vector<QPoint> PointsAlong(QPoint from, QPoint to, int count) {
   return points;
 }
 
-void PaintBrushDab(Bitmap& bitmap, QPoint centre, const BrushDab& dab) {
-  PaintDabs(bitmap, std::span(&centre, 1), dab);
+PressureScale ScaleFor(PressureUse use, double pressure) {
+  if (use == PressureUse::Off) return {};
+  const double scale = 0.1 + 0.9 * std::clamp(pressure, 0.0, 1.0);
+  const bool size = use == PressureUse::Size || use == PressureUse::SizeAndOpacity;
+  const bool alpha = use == PressureUse::Opacity || use == PressureUse::SizeAndOpacity;
+  return {size ? scale : 1.0, alpha ? scale : 1.0};
 }
 
-void PaintBrushStroke(Bitmap& bitmap, QPoint from, QPoint to, const BrushDab& dab) {
-  const std::vector<QPoint> points = StrokePoints(from, to, dab.size);
-  const std::span<const QPoint> all(points);
-  for (std::size_t first = 0; first < all.size(); first += kDabsPerCanvas)
-    PaintDabs(bitmap, all.subspan(first, std::min(kDabsPerCanvas, all.size() - first)), dab);
+double DabSpacing(const BrushDab& dab, double pressure) {
+  return std::max(1, Scaled(dab, pressure).radius / 4);
+}
+
+void PaintBrushDab(Bitmap& bitmap, QPoint centre, const BrushDab& dab) {
+  const StrokeDab one{centre, 1.0};
+  PaintDabs(bitmap, std::span(&one, 1), dab);
+}
+
+void PaintBrushDabs(Bitmap& bitmap, std::span<const StrokeDab> dabs, const BrushDab& dab) {
+  for (std::size_t first = 0; first < dabs.size(); first += kDabsPerCanvas)
+    PaintDabs(bitmap, dabs.subspan(first, std::min(kDabsPerCanvas, dabs.size() - first)), dab);
 }

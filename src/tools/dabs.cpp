@@ -1,6 +1,7 @@
 // The brush and eraser dabs of the pointer handlers, painted into the current layer with the
 // brush settings as they stand at this moment.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QSlider>
 
@@ -26,20 +27,37 @@ void TForm1::EraseBrushStroke(int x, int y) {
   PaintDab({x, y}, DabKind::Eraser, true);
 }
 
+PressureUse TForm1::BrushPressure() const {
+  return static_cast<PressureUse>(BrushPressure1->currentIndex());
+}
+
 void TForm1::PaintDab(QPoint to, DabKind kind, bool continueStroke) {
   Bitmap& bitmap = ImageEnView1->IEBitmap();
-  BrushDab dab;
+  BrushDab& dab = AStrokeDab;
   dab.antialias = AntiAlias1->isChecked();
   dab.size = StrToInt(BrushSize1->text());
   dab.gdiPlus = UseGDIPlus1->isChecked();
   dab.color = BrushColor1->Selected();
   dab.erase = kind == DabKind::Eraser;
   dab.alpha = dab.erase ? 0 : TrackBarBrushAlpha1->value();
+  // Pressure comes only from a stylus; a mouse reads as full pressure.
+  dab.pressure = BrushPressure();
+  const StrokePoint point{to, ImageEnView1->Pointer().pressure};
   if (continueStroke) {
-    PaintBrushStroke(bitmap, ALastDab, to, dab);
+    PaintBrushDabs(bitmap, AStroke.Add(point), dab);
   } else {
-    PaintBrushDab(bitmap, to, dab);
+    AStroke.Start(point, [this](double pressure) { return DabSpacing(AStrokeDab, pressure); });
+    PaintBrushDabs(bitmap, std::vector{StrokeDab{to, point.pressure}}, dab);
   }
   ALastDab = to;
+  ADocument.Modified = true;
+}
+
+void TForm1::FinishStroke() {
+  if (!AStroke.Pending()) {
+    AStroke.Finish();
+    return;
+  }
+  PaintBrushDabs(ImageEnView1->IEBitmap(), AStroke.Finish(), AStrokeDab);
   ADocument.Modified = true;
 }

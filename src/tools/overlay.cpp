@@ -76,9 +76,11 @@ const QFont& LabelFont() {
   return font;
 }
 
-// Where the overlay goes for the pointer where the form last saw it: the outline's box (its
-// right and bottom edges left out) and the label's texts with their cell's top-left corner.
+// Where the overlay goes for the pointer where the form last saw it: the outline's box in
+// device pixels (its right and bottom edges left out; ratio device pixels to a view pixel) and
+// the label's texts with their cell's top-left corner in view pixels.
 struct OverlayPlace {
+  double ratio = 1.0;
   int left = 0;
   int top = 0;
   int right = 0;
@@ -88,15 +90,17 @@ struct OverlayPlace {
 };
 
 OverlayPlace PlaceOverlay(const TForm1& form, int size) {
+  const double k = form.ImageEnView1->DeviceRatio();
   const double r = std::min(size * (form.ImageEnView1->Zoom() / 100.0), double(kFarOff));
   // The label's offset follows the size in screen pixels, not the zoomed outline.
   const int height = QFontMetrics(LabelFont()).height();
-  OverlayPlace place{RoundHalfEven(form.mx - r),
-                     RoundHalfEven(form.my - r),
-                     RoundHalfEven(form.mx + r),
-                     RoundHalfEven(form.my + r),
-                     QPoint(form.mx + size + kLabelGap, form.my - (height + size)),
-                     {}};
+  OverlayPlace place;
+  place.ratio = k;
+  place.left = RoundHalfEven(form.mx * k - r);
+  place.top = RoundHalfEven(form.my * k - r);
+  place.right = RoundHalfEven(form.mx * k + r);
+  place.bottom = RoundHalfEven(form.my * k + r);
+  place.labelAt = QPoint(form.mx + size + kLabelGap, form.my - (height + size));
   if (form.Draw1->Down()) place.labels << "Drawing";
   if (form.Erase1->Down()) place.labels << "Erasing";
   return place;
@@ -106,8 +110,12 @@ OverlayPlace PlaceOverlay(const TForm1& form, int size) {
 // metrics, so that finding it costs no drawing.
 QRect CoveredArea(const OverlayPlace& place) {
   QRect area;
-  if (place.right > place.left && place.bottom > place.top)
-    area = QRect(QPoint(place.left, place.top), QPoint(place.right - 1, place.bottom - 1));
+  if (place.right > place.left && place.bottom > place.top) {
+    const double k = place.ratio;
+    area = QRectF(place.left / k, place.top / k, (place.right - place.left) / k,
+                  (place.bottom - place.top) / k)
+               .toAlignedRect();
+  }
   const QFontMetrics metrics(LabelFont());
   const QPoint baseline = place.labelAt + QPoint(0, metrics.ascent());
   for (const QString& label : place.labels) {
@@ -160,13 +168,18 @@ void TForm1::ImageEnView1DrawBackBuffer(QPainter& canvas) {
   const int size = OutlineSize(*this);
   if (size == 0) return;
   const OverlayPlace place = PlaceOverlay(*this, size);
+  // The outline is drawn in device pixels, where the zoom counts: sharp on a scaled screen and
+  // as large as the dab it stands for.
+  canvas.save();
+  canvas.scale(1 / place.ratio, 1 / place.ratio);
   DrawInvertedOutline(canvas, PenType1->ItemIndex(), place.left, place.top, place.right,
                       place.bottom);
+  canvas.restore();
   canvas.setFont(LabelFont());
   const ImageView* v = ImageEnView1;
-  const int layer = v->LayersCurrent();
-  const TColor under =
-      LabelBackground(v->Layers(), v->ConvXScr2Bmp(layer, mx), v->ConvYScr2Bmp(layer, my));
+  // Through the layer's whole placement, so that a turned layer gives the pixel under the pointer.
+  const QPoint pixel = v->ConvScr2Bmp(v->LayersCurrent(), QPoint(mx, my));
+  const TColor under = LabelBackground(v->Layers(), pixel.x(), pixel.y());
   canvas.setPen(ColorToQColor(ContrastTextColor(under)));
   for (const QString& label : place.labels) DrawLabel(canvas, place.labelAt, label);
 }

@@ -81,8 +81,9 @@ void TForm1::ImageEnView1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x
   StartY = by;
   mx = x;
   my = y;
-  const Tool* tool = ChosenTool();
+  const Tool* tool = ActingTool();
   if (v->MouseCapture() && TakesDrawing() && tool && tool->press) {
+    FinishStroke();
     ADrag = {};
     tool->press(*this, *tool, bx, by);
   }
@@ -95,6 +96,7 @@ void TForm1::ImageEnView1MouseMove(Qt::KeyboardModifiers, int x, int y) {
   ImageView* v = ImageEnView1;
   mx = x;
   my = y;
+  if (!v->MouseCapture() && AStroke.Active()) FinishStroke();
   const int layer = v->LayersCurrent();
   const QPoint b = v->ConvScr2Bmp(layer, {x, y});
   const int bx = b.x();
@@ -112,7 +114,7 @@ void TForm1::ImageEnView1MouseMove(Qt::KeyboardModifiers, int x, int y) {
   Quietly([&] {
     if (BrushSize() == 1) v->SetHighlightedPixel(ADrawing ? QPoint(bx, by) : QPoint(-1, -1));
   });
-  const Tool* tool = ChosenTool();
+  const Tool* tool = ActingTool();
   if (v->MouseCapture() && TakesDrawing() && tool && tool->move)
     OncePerDrag([&] { tool->move(*this, *tool, bx, by); });
   v->Update();
@@ -129,7 +131,8 @@ void TForm1::ImageEnView1MouseMove(Qt::KeyboardModifiers, int x, int y) {
 void TForm1::ImageEnView1MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
   ImageView* v = ImageEnView1;
   const QPoint u = v->ConvScr2Bmp(v->LayersCurrent(), {x, y});
-  const Tool* tool = ChosenTool();
+  FinishStroke();
+  const Tool* tool = ActingTool();
   if (v->MouseCapture() && tool && tool->release) tool->release(*this, *tool, u.x(), u.y());
   v->Update();
 }

@@ -8,6 +8,7 @@
 #include "platform/imageview/image_view.h"
 #include "platform/system/cursors.h"
 #include "platform/system/hour_glass.h"
+#include "tools/text_tool.h"
 
 namespace tool_actions {
 
@@ -136,6 +137,10 @@ void FillPress(TForm1& form, const Tool& tool, int x, int y) {
 
 void PickPress(TForm1& form, const Tool& tool, int x, int y) {
   (form.*tool.atPoint)(x, y);
+}
+
+void TextPress(TForm1& form, const Tool&, int, int) {
+  form.ATextTool->Press({form.mx, form.my});
 }
 
 }  // namespace tool_actions

@@ -23,5 +23,7 @@ void ShapeMove(TForm1& form, const Tool& tool, int x, int y);
 // Fills run under the hourglass; picks take a colour.
 void FillPress(TForm1& form, const Tool& tool, int x, int y);
 void PickPress(TForm1& form, const Tool& tool, int x, int y);
+// The text tool opens its box where the view was clicked, or commits the open one.
+void TextPress(TForm1& form, const Tool& tool, int x, int y);
 
 }  // namespace tool_actions

@@ -59,6 +59,13 @@ void PickColorGlyph(QPainter& p) {
 void PickFillColorGlyph(QPainter& p) {
   Pipette(p, QColor(230, 60, 40));
 }
+void TextGlyph(QPainter& p) {
+  QFont font("DejaVu Sans");
+  font.setPixelSize(14);
+  font.setBold(true);
+  p.setFont(font);
+  p.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, "T");
+}
 
 using namespace tool_actions;
 
@@ -129,6 +136,8 @@ const Tool kTools[] = {
               &TForm1::DrawFilledEllipseShape),
     PointTool(&TForm1::PickFillColor1, "Pick Fill Color", "Pick a fill color", {345, 130, 131, 30},
               PickFillColorGlyph, crPickColor, nullptr, PickPress, &TForm1::PickFillColorAt),
+    PointTool(&TForm1::Text1, "Text", "Write text", {408, 58, 68, 30}, TextGlyph, crIBeam, "Text ",
+              TextPress, nullptr),
 };
 
 }  // namespace

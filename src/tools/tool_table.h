@@ -1,5 +1,5 @@
 #pragma once
-// The thirteen drawing tools, one row each: the button and its look, the cursor while the tool
+// The drawing tools, one row each: the button and its look, the cursor while the tool
 // is chosen, the word its undo entries start with, and what it does on a press, a move and a
 // release. The button set-up, the click handlers, the pointer handlers and the cursor choice
 // all read this table; adding a tool means adding a row and its action functions.

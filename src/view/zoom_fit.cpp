@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
+#include <QEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
@@ -31,6 +32,21 @@ void ShowHintUnderPointer() {
   else
     QToolTip::hideText();
 }
+
+// Every button release hides the hint on screen; after a click in the track bar's groove, which
+// moved the zoom while the button was down, the zoom's hint comes back as it does for the keys.
+class HintAfterRelease : public QObject {
+ public:
+  explicit HintAfterRelease(QWidget* watched) : QObject(watched) {
+    watched->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease) ShowHintUnderPointer();
+    return false;
+  }
+};
 
 // Checking one item clears the others of its menu; clearing a mark touches nothing else.
 void AllowNoMark(QAction* item) {
@@ -93,6 +109,7 @@ void TForm1::ConnectView() {
     connect(sender, signal, this, Guarded([this, handler] { (this->*handler)(); }));
   };
   on(TrackBar1, &QSlider::valueChanged, &TForm1::TrackBar1Change);
+  new HintAfterRelease(TrackBar1);
   on(CenterImage1, &QCheckBox::toggled, &TForm1::CenterImage1Click);
   on(Grid1, &QCheckBox::toggled, &TForm1::Grid1Click);
   on(PageControl1, &QTabWidget::currentChanged, &TForm1::PageControl1Change);
@@ -118,6 +135,7 @@ void TForm1::ConnectView() {
                             .Size = 5,
                             .Shape = GripShape::Ellipse,
                             .AlternateShape = GripShape::Ellipse};
-  // A chosen drawing tool has the pointer: the view's own interactions wait until none is.
-  v->PointerClaimed = [this] { return ChosenTool() != nullptr; };
+  // A chosen drawing tool or the stylus's eraser end has the pointer: the view's own
+  // interactions wait until neither has.
+  v->PointerClaimed = [this] { return ActingTool() != nullptr; };
 }

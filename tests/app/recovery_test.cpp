@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <csignal>
+#include <functional>
 
 #include "app/recovery/recovery.h"
 #include "app/recovery/recovery_schedule.h"
@@ -162,6 +163,38 @@ TEST_F(RecoveryTest, NoWriteRunsWhileASaveWrites) {
   }
 }
 
+TEST_F(RecoveryTest, EveryWriteHoldsTheDocumentThoughItTakesWhatDidNotChangeFromTheLast) {
+  const struct {
+    const char* step;
+    std::function<void(LayerStack&)> change;
+  } steps[] = {
+      {"a stroke",
+       [](LayerStack& l) { l.Current().Image.FillRect(QRect(10, 10, 20, 20), 0xFFFF0000); }},
+      {"another stroke",
+       [](LayerStack& l) { l.Current().Image.FillRect(QRect(60, 200, 9, 9), 0xFF0000FF); }},
+      {"a stroke on the background",
+       [](LayerStack& l) { l[0].Image.FillRect(QRect(0, 0, 5, 5), 0xFF00FF00); }},
+      {"the file discarded, then a stroke",
+       [this](LayerStack& l) {
+         form().DiscardRecovery();
+         l.Current().Image.FillRect(QRect(30, 30, 4, 4), 0xFF123456);
+       }},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    s.change(view().Layers());
+    form().ARecovery->WriteNow();
+    form().ARecovery->WaitForWrite();
+    const LoadResult file = ImageIO::Load(OwnFile(), true);
+    ASSERT_TRUE(file.Ok) << file.Error.toStdString();
+    const LayerStack& layers = view().Layers();
+    ASSERT_EQ(file.Layers.size(), static_cast<std::size_t>(layers.LayersCount()));
+    for (int i = 0; i < layers.LayersCount(); ++i)
+      EXPECT_EQ(file.Layers[static_cast<std::size_t>(i)].Image.ToImage(), layers[i].Image.ToImage())
+          << "layer " << i;
+  }
+}
+
 TEST_F(RecoveryTest, AFailedWriteLeavesThePreviousFileWholeAndIsTriedAgain) {
   Draw(qRgba(255, 0, 0, 255));
   form().ARecovery->WriteNow();
@@ -246,6 +279,34 @@ TEST_F(RecoveryTest, NoDeletesItAndAPictureOfARunningCopyIsNeverOffered) {
   EXPECT_TRUE(QFileInfo::exists(running));
   EXPECT_FALSE(form().HasUnsavedChanges());
   EXPECT_TRUE(form().AFileName.endsWith("untitled.png"));
+}
+
+TEST_F(RecoveryTest, APictureThatCannotBeReadIsKeptAsideAndTheMessageSaysWhere) {
+  const QString left = LeftPicture("4343-1", QDateTime::currentDateTime().addSecs(-60));
+  QFile::resize(left, QFileInfo(left).size() / 2);  // a write cut short by the crash
+  const QByteArray damaged = [&] {
+    QFile file(left);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }();
+  ASSERT_FALSE(damaged.isEmpty());
+  dialogs().QueueButton(MessageButton::Yes);
+  Restart();
+  const QString kept = Folder() + "unreadable/4343-1.ora";
+  const std::vector<DialogQuestion> errors = dialogs().Asked(DialogKind::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].Text.startsWith("Cannot open " + left + ": "))
+      << errors[0].Text.toStdString();
+  EXPECT_TRUE(errors[0].Text.endsWith("The picture is kept in " + kept))
+      << errors[0].Text.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(left));
+  EXPECT_FALSE(QFileInfo::exists(Folder() + "4343-1.lock"));
+  QFile moved(kept);
+  ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(moved.readAll(), damaged);
+  // Kept aside, it is not offered again.
+  Restart();
+  EXPECT_EQ(dialogs().Asked(DialogKind::Message).size(), 1u);
+  EXPECT_TRUE(QFileInfo::exists(kept));
 }
 
 TEST(RecoveryScheduleTest, WritesAfterAQuietTimeOrWhenChangesGoOnButNeverTooOften) {

@@ -1,5 +1,6 @@
 // The settings file through the window's start-up and shutdown: placement, state and the
 // recent files, each written by one window and read back by the next in the same HOME.
+#include <sys/mount.h>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QToolButton>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/system/ini_file.h"
 #include "support/form_fixture.h"
@@ -173,7 +176,8 @@ TEST_F(SettingsFileTest, TwentyOpenedFilesAreWrittenAndTheNewestFifteenComeBack)
   EXPECT_EQ(StoredRecentFiles(), opened.mid(5));
 }
 
-TEST_F(SettingsFileTest, RecentFilesAreReadUpToTheFirstGapWithoutDuplicatesInAnyCase) {
+// Names are compared with case, as Linux file names are: /Pics/X.png and /pics/x.PNG are two.
+TEST_F(SettingsFileTest, RecentFilesAreReadUpToTheFirstGapWithoutDuplicates) {
   struct Case {
     const char* section;
     QStringList expected;
@@ -182,7 +186,10 @@ TEST_F(SettingsFileTest, RecentFilesAreReadUpToTheFirstGapWithoutDuplicatesInAny
       {"1=/a.png\n2=/b.png\n4=/d.png\n", {"/a.png", "/b.png"}},
       {"2=/b.png\n3=/c.png\n", {}},
       {"1=/Pics/X.png\n2=/b.png\n3=/pics/x.PNG\n4=/B.PNG\n5=/c.png\n",
-       {"/Pics/X.png", "/b.png", "/c.png"}},
+       {"/Pics/X.png", "/b.png", "/pics/x.PNG", "/B.PNG", "/c.png"}},
+      {"1=/a.png\n2=/b.png\n3=/a.png\n4=/b.png\n5=/c.png\n", {"/a.png", "/b.png", "/c.png"}},
+      {"3=/c.png\n1=/a.png\n2=/b.png\n", {"/a.png", "/b.png", "/c.png"}},
+      {"1=/a.png\n2=/b.png\n2=/B.png\n3=/c.png\n", {"/a.png", "/B.png", "/c.png"}},
       {"1=/a.png\n2=\n3=/c.png\n", {"/a.png"}},
   };
   for (const Case& c : cases) {
@@ -191,17 +198,45 @@ TEST_F(SettingsFileTest, RecentFilesAreReadUpToTheFirstGapWithoutDuplicatesInAny
   }
 }
 
+// On Linux Photo.png and photo.png are two files: opening both lists both, opening one again
+// lists nothing new, and dropping a file that is gone drops only the one of that exact name.
+TEST_F(SettingsFileTest, FilesWhoseNamesDifferByCaseAreListedApart) {
+  const QStringList opened = {Picture("Photo.png"), Picture("photo.png"), Picture("Photo.png")};
+  for (const QString& path : opened) {
+    dialogs().QueueFileName(path);
+    form().Open1Click();
+  }
+  EXPECT_EQ(form().AMostRecentFiles, opened.mid(0, 2));
+  QFile::remove(opened[1]);
+  dialogs().QueueButton(MessageButton::Yes);
+  QAction* gone = RecentItem(opened[1]);
+  ASSERT_NE(gone, nullptr);
+  gone->trigger();
+  EXPECT_EQ(form().AMostRecentFiles, QStringList{opened[0]});
+}
+
 TEST_F(SettingsFileTest, TheNewestFifteenAreKeptAfterDuplicatesAreDropped) {
   QByteArray section = "[MostRecentFiles]\n";
   QStringList expected;
   for (int n = 1; n <= 18; ++n) {
-    // Every third key repeats the first file in capitals.
-    const QString path = n % 3 == 0 ? "/FILE1.PNG" : QString("/file%1.png").arg(n);
+    // Every third key repeats the first file.
+    const QString path = n % 3 == 0 ? "/file1.png" : QString("/file%1.png").arg(n);
     section += QString("%1=%2\n").arg(n).arg(path).toUtf8();
     if (n % 3 != 0) expected.append(path);
   }
   RestartWith(section);
   EXPECT_EQ(form().AMostRecentFiles, expected.mid(expected.size() - 15));
+}
+
+// The newest file also listed first: its place is its first one, so it is the oldest and goes.
+TEST_F(SettingsFileTest, AFileListedFirstAndLastKeepsItsFirstPlace) {
+  QByteArray section = "[MostRecentFiles]\n";
+  QStringList files;
+  for (int n = 1; n <= 19; ++n) files.append(QString("/file%1.png").arg(n));
+  for (int n = 1; n <= 19; ++n) section += QString("%1=%2\n").arg(n).arg(files[n - 1]).toUtf8();
+  section += "20=/file1.png\n";
+  RestartWith(section);
+  EXPECT_EQ(form().AMostRecentFiles, files.mid(4));
 }
 
 TEST_F(SettingsFileTest, AnEmptyListGivesAnEmptyDropDown) {
@@ -302,6 +337,48 @@ TEST_F(SettingsFileTest, AnUnwritableSettingsFolderSaysSoAtShutdown) {
     QDir(folder).removeRecursively();
     StartForm();
   }
+}
+
+// The settings folder on a small file system of its own that the test fills up: the shutdown
+// cannot write the new file, says so, and leaves the old one byte for byte with nothing beside
+// it but what filled the disk.
+TEST_F(SettingsFileTest, AFullDiskAtShutdownKeepsTheOldFileAndSaysSo) {
+  const QString folder = QFileInfo(IniPath()).path();
+  CloseForm();
+  QDir(folder).removeRecursively();
+  ASSERT_TRUE(QDir().mkpath(folder));
+  if (mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "a small file system cannot be mounted here: " << std::strerror(errno);
+  struct Unmount {
+    QString folder;
+    ~Unmount() { umount2(QFile::encodeName(folder).constData(), MNT_DETACH); }
+  } unmount{folder};
+  const QByteArray original = "[Main Form]\nWidth=1100\nHeight=700\n";
+  {
+    QFile file(IniPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(original), original.size());
+  }
+  StartForm();
+  for (int i = 0; i < 200; ++i)
+    form().AMostRecentFiles.append(QString("/home/user/pictures/picture number %1.png").arg(i));
+  {
+    QFile filler(folder + "/filler");
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size()) {
+    }
+  }
+  const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+  const int questions = dialogs().Count();
+  CloseForm();
+  ASSERT_EQ(dialogs().Count(), questions + 1);
+  EXPECT_EQ(dialogs().Questions().back().Kind, DialogKind::Error);
+  EXPECT_EQ(dialogs().LastText(), "Unable to write to " + IniPath());
+  QFile file(IniPath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), original);
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // results read.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -270,6 +271,22 @@ TEST_F(NewImageDialogRulesTest, ABadBoxFailsTheRefreshAndKeepsTheSizeAndSummary)
   EXPECT_EQ(dialog.ImageWidth(), 32);
   EXPECT_EQ(dialog.ImageHeight(), 32);
   EXPECT_EQ(dialog.Label2->text(), summary);
+}
+
+// A screen reader reads the summary line as it is shown, after every choice.
+TEST_F(NewImageDialogRulesTest, TheSummaryLineReadsToAScreenReaderAsItIsShown) {
+  TFormNewImage dialog;
+  const auto spoken = [&] {
+    QAccessibleInterface* summary = QAccessible::queryAccessibleInterface(dialog.Label2);
+    return summary ? summary->text(QAccessible::Name) : QString();
+  };
+  EXPECT_EQ(spoken(), dialog.Label2->text());
+  Other(dialog, "300", "200");
+  ASSERT_TRUE(dialog.Label2->text().contains("300 x 200"));
+  EXPECT_EQ(spoken(), dialog.Label2->text());
+  dialog.Size64->click();
+  ASSERT_TRUE(dialog.Label2->text().contains("64 x 64"));
+  EXPECT_EQ(spoken(), dialog.Label2->text());
 }
 
 TEST_F(NewImageDialogRulesTest, TheSizeBoxesFollowTheSizeChoice) {

@@ -13,21 +13,9 @@
 #include "platform/io_test_support.h"
 #include "platform/system/cursors.h"
 #include "support/form_fixture.h"
+#include "support/paints_under_hourglass.h"
 
 namespace {
-
-// Counts the paint events a widget gets while the hourglass shows.
-class PaintsUnderHourglass : public QObject {
- public:
-  explicit PaintsUnderHourglass(QWidget* widget) { widget->installEventFilter(this); }
-  int count = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    count += event->type() == QEvent::Paint && ScreenCursor() == crHourGlass;
-    return false;
-  }
-};
 
 class SaveProgressTest : public FormTest {
  protected:

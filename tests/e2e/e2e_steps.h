@@ -1,6 +1,7 @@
 #pragma once
 // User steps shared by the end-to-end tests, each waiting for what it causes on screen.
 #include <QDir>
+#include <QFile>
 #include <QImage>
 
 #include "x11_session.h"
@@ -12,6 +13,18 @@ inline QString WriteFilledPicture(X11Session& session, const QString& name, QSiz
   QImage picture(size, QImage::Format_ARGB32);
   picture.fill(colour);
   return picture.save(path) ? path : QString();
+}
+
+// A copy of the program in a folder of the session's HOME, with `sample` written beside it as
+// Eagle.jpg (the picture it shows at start); returns the copy's path.
+inline QString ProgramBeside(X11Session& session, const QByteArray& sample) {
+  const QString folder = QDir(session.Home()).filePath("program");
+  QDir().mkpath(folder);
+  const QString binary = folder + "/tarnwick";
+  QFile::copy(TARNWICK_BINARY, binary);
+  QFile file(folder + "/Eagle.jpg");
+  if (file.open(QIODevice::WriteOnly)) file.write(sample);
+  return binary;
 }
 
 // Chooses Draw through the view's pop-up menu with the keyboard (it is the last item but one,

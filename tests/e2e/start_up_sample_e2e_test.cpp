@@ -7,22 +7,9 @@
 #include <QFile>
 #include <QImage>
 
-#include "x11_session.h"
+#include "e2e_steps.h"
 
 namespace {
-
-// A copy of the program in a folder of the test's own, with `sample` written beside it as
-// Eagle.jpg; the session is started with that copy.
-QString ProgramBeside(X11Session& x, const QByteArray& sample) {
-  const QString folder = QDir(x.Home()).filePath("program");
-  QDir().mkpath(folder);
-  const QString binary = folder + "/tarnwick";
-  QFile::copy(TARNWICK_BINARY, binary);
-  QFile file(folder + "/Eagle.jpg");
-  file.open(QIODevice::WriteOnly);
-  file.write(sample);
-  return binary;
-}
 
 TEST(StartUpSampleEndToEnd, AReadableSampleBecomesTheDocument) {
   X11Session x;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "menus/menu_look.h"
+#include "platform/controls/speed_button.h"
 #include "support/form_fixture.h"
 
 namespace {
@@ -33,12 +34,13 @@ int CaptionTop(const QMenu* menu, const QRect& item) {
 
 // The item as it should look unhighlighted without a bullet: white with the caption in black
 // at x = 40, in the menu's font made 12-point bold, drawn by QPainter as plain text.
-QImage PlainItem(const QMenu* menu, const QRect& item, const QString& caption) {
+QImage PlainItem(const QMenu* menu, const QRect& item, const QString& caption,
+                 const QColor& ink = Qt::black) {
   QImage expected(item.size(), QImage::Format_RGB32);
   expected.fill(Qt::white);
   QPainter painter(&expected);
   painter.setFont(CaptionFont(menu));
-  painter.setPen(Qt::black);
+  painter.setPen(ink);
   const int top = CaptionTop(menu, item) - item.top();
   painter.drawText(40, top + painter.fontMetrics().ascent(), caption);
   return expected;
@@ -152,6 +154,24 @@ TEST_F(MenuTest, AHighlightedItemIsABlackBarWithWhiteTextRightOfAWhiteGutter) {
   // An item that is not highlighted stays white behind black text.
   const QRect open = menu->actionGeometry(form().Open3);
   EXPECT_EQ(shown.copy(open), PlainItem(menu, open, "Open"));
+}
+
+// With nothing to redo, Redo is drawn greyed and unhighlighted even under the pointer; once
+// there is something to redo it is drawn as every other item.
+TEST_F(MenuTest, ADisabledItemIsDrawnGreyedAndNeverHighlighted) {
+  QMenu* menu = form().PopupMenuImageEn1;
+  ASSERT_FALSE(form().Redo3->isEnabled());
+  const QImage shown = Shown(menu, form().Redo3);
+  const QRect redo = menu->actionGeometry(form().Redo3);
+  EXPECT_EQ(shown.copy(redo), PlainItem(menu, redo, "Redo", QColor(0x6D, 0x6D, 0x6D)));
+  menu->hide();
+  form().Draw1->click();
+  Press(ScreenOf(20, 20));
+  Release(ScreenOf(20, 20));
+  form().Undo1Click();
+  ASSERT_TRUE(form().Redo3->isEnabled());
+  const QImage again = Shown(menu);
+  EXPECT_EQ(again.copy(redo), PlainItem(menu, redo, "Redo"));
 }
 
 TEST_F(MenuTest, AMarkedItemShowsItsBulletInTheGutterAndEachMenuFollowsItsOwnMarks) {

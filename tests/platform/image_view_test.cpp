@@ -308,7 +308,9 @@ TEST_F(ImageViewTest, RaisesViewChangeOnlyOnEffectiveZoomChanges) {
       {[&] { view_.SetZoom(100); }, 100, 0},
       {[&] { view_.SetZoom(0); }, 100, 0},
       {[&] { view_.SetZoom(-5); }, 100, 0},
-      {[&] { view_.SetZoom(0.1); }, 0.1, 1},
+      // Below the smallest zoom (1 %, as the 100-pixel side then spans one screen pixel).
+      {[&] { view_.SetZoom(0.1); }, 1, 1},
+      {[&] { view_.SetZoom(0.5); }, 1, 0},
       {[&] { view_.SetZoom(3500); }, 3500, 1},
       {[&] { view_.Fit(); }, 250, 1},  // min(300/100, 200/80)
       {[&] { view_.Fit(); }, 250, 0},
@@ -629,6 +631,76 @@ TEST_F(ImageViewTest, TheSelectionOutlineMarchesAndRepaintsOnlyItself) {
   EXPECT_EQ(later.copy(chosen.adjusted(2, 2, -2, -2)), first.copy(chosen.adjusted(2, 2, -2, -2)));
   view_.Deselect();
   EXPECT_EQ(Shot(), plain);
+}
+
+// The selection (20, 10)-(39, 29) in a 100 x 80 document at 200 %, not centred: its screen
+// rectangle is (40, 20)-(79, 59). A press inside moves it whole, on an edge or a corner moves
+// that edge or those edges, elsewhere starts a new one; nothing leaves the document.
+TEST_F(ImageViewTest, APressOnTheSelectionMovesOrResizesIt) {
+  MakeDocument(100, 80, kWhite);
+  view_.SetCenter(false);
+  view_.SetZoom(200);
+  view_.MouseInteractGeneral = miSelect;
+  const QRect start(QPoint(20, 10), QPoint(39, 29));
+  struct Case {
+    const char* what;
+    QPoint from, to;  // view client pixels
+    QRect expected;
+    Qt::CursorShape hover;
+  };
+  const Case cases[] = {
+      {"inside: moved",
+       {60, 40},
+       {80, 30},
+       QRect(QPoint(30, 5), QPoint(49, 24)),
+       Qt::SizeAllCursor},
+      {"inside: kept in the document",
+       {60, 40},
+       {1, 1},
+       QRect(QPoint(0, 0), QPoint(19, 19)),
+       Qt::SizeAllCursor},
+      {"right edge", {79, 40}, {99, 10}, QRect(QPoint(20, 10), QPoint(49, 29)), Qt::SizeHorCursor},
+      {"left edge past the right one",
+       {41, 40},
+       {101, 40},
+       QRect(QPoint(39, 10), QPoint(50, 29)),
+       Qt::SizeHorCursor},
+      {"bottom edge", {60, 61}, {60, 81}, QRect(QPoint(20, 10), QPoint(39, 39)), Qt::SizeVerCursor},
+      {"top-left corner",
+       {38, 18},
+       {18, 8},
+       QRect(QPoint(10, 5), QPoint(39, 29)),
+       Qt::SizeFDiagCursor},
+      {"bottom-right corner beyond the document",
+       {80, 60},
+       {400, 400},
+       QRect(QPoint(20, 10), QPoint(99, 79)),
+       Qt::SizeFDiagCursor},
+      {"top-right corner",
+       {79, 20},
+       {89, 10},
+       QRect(QPoint(20, 5), QPoint(44, 29)),
+       Qt::SizeBDiagCursor},
+      {"outside: a new selection",
+       {120, 100},
+       {140, 120},
+       QRect(QPoint(60, 50), QPoint(70, 60)),
+       Qt::ArrowCursor},
+  };
+  view_.SetViewCursor(Qt::ArrowCursor);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view_.Select(start);
+    QTest::mouseMove(view_.viewport(), c.from);
+    EXPECT_EQ(view_.viewport()->cursor().shape(), c.hover);
+    Drag(c.from, c.to);
+    EXPECT_EQ(view_.Selection(), c.expected);
+  }
+  // A drawing tool that has the pointer leaves the selection alone.
+  view_.PointerClaimed = [] { return true; };
+  view_.Select(start);
+  Drag({60, 40}, {80, 30});
+  EXPECT_EQ(view_.Selection(), start);
 }
 
 TEST_F(ImageViewTest, AScrolledViewShowsWhatAFreshCompositeShows) {

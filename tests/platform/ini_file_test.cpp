@@ -1,9 +1,12 @@
 // The INI file: case-insensitive look-ups, exact values, whole-file atomic writes.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cerrno>
 
 #include "platform/system/ini_file.h"
 
@@ -37,6 +40,27 @@ TEST_F(IniFileTest, SectionsAndKeysMatchInAnyLetterCase) {
   EXPECT_TRUE(ini.SectionExists("Mostrecentfiles"));
   EXPECT_EQ(ini.ReadString("Main Form", "Height", "none"), "none");
   EXPECT_FALSE(ini.SectionExists("Other"));
+}
+
+// Files edited elsewhere: Windows line ends, a byte-order mark, comments, a section named twice
+// in another case, lines of neither form, and a multi-line value whose lines look like a
+// section header and an entry.
+TEST_F(IniFileTest, FilesFromElsewhereReadAsTheirTextSays) {
+  WriteText(
+      "\xEF\xBB\xBF[A]\r\nk=1\r\n; x=comment\r\n# y=comment\r\nno equals sign\r\n"
+      "=no key\r\n[B]\nm=<<<END\n[not a section]\n  n=2\nEND\nafter=3\n[a]\nlater=4\n");
+  const IniFile ini(Path());
+  EXPECT_EQ(ini.ReadString("A", "k", "missing"), "1");
+  EXPECT_EQ(ini.ReadString("A", "later", "missing"), "4");
+  EXPECT_EQ(ini.ReadString("A", "x", "missing"), "missing");
+  EXPECT_EQ(ini.ReadString("B", "m", "missing"), "[not a section]\n  n=2");
+  EXPECT_EQ(ini.ReadString("B", "after", "missing"), "3");
+  EXPECT_FALSE(ini.SectionExists("not a section"));
+  QStringList entries;
+  ini.ForEachEntry("a", [&](QByteArrayView key, QByteArrayView value) {
+    entries.append(QString::fromUtf8(key) + "=" + QString::fromUtf8(value));
+  });
+  EXPECT_EQ(entries, QStringList({"k=1", "later=4"}));
 }
 
 TEST_F(IniFileTest, AnIntegerThatCannotBeReadCountsAsMissing) {
@@ -105,6 +129,57 @@ TEST_F(IniFileTest, AWriteThatCannotBeMadeFailsAndLeavesWhatWasThere) {
   }
   EXPECT_TRUE(QFileInfo(Path("folder.ini")).isDir());
   EXPECT_FALSE(QFileInfo::exists(Path("missing")));
+}
+
+// Write calls that fail as a full or broken disk does, at each step of finishing the file.
+int g_writes = 0;  // calls of the write below that writes three bytes and then fails
+ssize_t FailingWrite(int, const void*, size_t) {
+  errno = ENOSPC;
+  return -1;
+}
+ssize_t WritesNothing(int, const void*, size_t) {
+  return 0;
+}
+ssize_t ShortThenFull(int fd, const void* data, size_t size) {
+  if (g_writes++ == 0) return ::write(fd, data, std::min<size_t>(size, 3));
+  errno = ENOSPC;
+  return -1;
+}
+int FailingFsync(int) {
+  errno = EIO;
+  return -1;
+}
+int FailingClose(int fd) {
+  ::close(fd);
+  errno = EIO;
+  return -1;
+}
+
+TEST_F(IniFileTest, AFailedWriteFlushOrCloseKeepsTheOldFileAndLeavesNoTemporary) {
+  const QByteArray original = "[Main Form]\nWidth=640\n";
+  struct Case {
+    const char* name;
+    FileWriteCalls calls;
+  };
+  const Case cases[] = {
+      {"write fails", {FailingWrite, ::fsync, ::close}},
+      {"write writes nothing", {WritesNothing, ::fsync, ::close}},
+      {"short write, then the disk is full", {ShortThenFull, ::fsync, ::close}},
+      {"flush to the disk fails", {::write, FailingFsync, ::close}},
+      {"close fails", {::write, ::fsync, FailingClose}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteText(original);
+    g_writes = 0;
+    IniFile ini(Path());
+    ini.WriteInteger("Main Form", "Width", 1200);
+    ini.WriteString("MostRecentFiles", "1", "/home/user/picture.png");
+    EXPECT_FALSE(ini.UpdateFile(c.calls));
+    EXPECT_EQ(ReadText(), original);
+    EXPECT_EQ(QDir(QFileInfo(Path()).path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"test.ini"});
+  }
 }
 
 }  // namespace

@@ -4,12 +4,17 @@
 // names the path, or decoded within bounds; none ends the program.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageWriter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <functional>
 #include <set>
 
+#include "platform/io/codecs.h"
 #include "platform/io/format_registry.h"
 #include "platform/io/image_io.h"
 #include "platform/io_test_support.h"
@@ -120,6 +125,9 @@ TEST_P(IoBrokenFiles, AreRefusedWithTheirPathOrDecoded) {
     ++refused;
     EXPECT_TRUE(r.Error.startsWith(QDir::toNativeSeparators(path) + ": ")) << r.Error.toStdString();
     EXPECT_GT(r.Error.size(), path.size() + 6) << r.Error.toStdString();
+    const QString reason = r.Error.mid(QDir::toNativeSeparators(path).size() + 2);
+    EXPECT_FALSE(reason.startsWith(':') || reason.contains("Unknown error"))
+        << r.Error.toStdString();
     EXPECT_TRUE(r.Image.IsEmpty());
   }
   EXPECT_GT(refused, 0);
@@ -142,5 +150,275 @@ INSTANTIATE_TEST_SUITE_P(Formats, IoBrokenFiles, ::testing::ValuesIn(EveryReadab
                            return c.param.extension.toStdString() +
                                   (c.param.source.isEmpty() ? "_ours" : "_theirs");
                          });
+
+// ---- Damaged files that open as far as they can be read ----
+
+// Colours with texture, opaque, so that the rows a decoder could not read show as alpha 0.
+QImage Textured(QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  quint32 noise = 7;
+  for (int y = 0; y < size.height(); ++y)
+    for (int x = 0; x < size.width(); ++x) {
+      noise = noise * 1664525u + 1013904223u;
+      image.setPixel(x, y, qRgb((x * 3 + y) & 255, (y * 2) & 255, (x + (noise >> 28)) & 255));
+    }
+  return image;
+}
+
+QByteArray Encoded(const QImage& image, const char* format, bool progressive = false) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  writer.setProgressiveScanWrite(progressive);
+  EXPECT_TRUE(writer.write(image));
+  return bytes;
+}
+
+quint32 Crc32(const QByteArray& bytes) {
+  quint32 crc = 0xFFFFFFFFu;
+  for (const char c : bytes) {
+    crc ^= static_cast<uchar>(c);
+    for (int k = 0; k < 8; ++k) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+  }
+  return ~crc;
+}
+
+QByteArray PngChunk(const char* type, const QByteArray& data) {
+  QByteArray length(4, '\0');
+  qToBigEndian<quint32>(static_cast<quint32>(data.size()), length.data());
+  const QByteArray body = QByteArray(type, 4) + data;
+  QByteArray crc(4, '\0');
+  qToBigEndian<quint32>(Crc32(body), crc.data());
+  return length + body + crc;
+}
+
+// An 8-bit RGB PNG of image, its image data in `pieces` IDAT chunks; the row badFilterRow (when
+// not negative) has a filter type that does not exist.
+QByteArray PlainPng(const QImage& image, int pieces, int badFilterRow = -1) {
+  QByteArray raw;
+  for (int y = 0; y < image.height(); ++y) {
+    raw += y == badFilterRow ? '\x07' : '\0';
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      raw += static_cast<char>(qRed(p));
+      raw += static_cast<char>(qGreen(p));
+      raw += static_cast<char>(qBlue(p));
+    }
+  }
+  const QByteArray data = qCompress(raw, 9).mid(4);  // without Qt's length: a zlib stream
+  QByteArray header(13, '\0');
+  qToBigEndian<quint32>(static_cast<quint32>(image.width()), header.data());
+  qToBigEndian<quint32>(static_cast<quint32>(image.height()), header.data() + 4);
+  header[8] = 8;
+  header[9] = 2;
+  QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header);
+  const qsizetype piece = (data.size() + pieces - 1) / pieces;
+  for (qsizetype at = 0; at < data.size(); at += piece)
+    png += PngChunk("IDAT", data.mid(at, piece));
+  return png + PngChunk("IEND", {});
+}
+
+// The PNG with the checksum of its n-th IDAT chunk (from 0) spoiled.
+QByteArray WithBadIdatChecksum(QByteArray png, int n) {
+  qsizetype at = 8;
+  for (int seen = 0; at + 8 <= png.size();
+       at += 12 + qFromBigEndian<quint32>(png.constData() + at)) {
+    if (png.mid(at + 4, 4) != "IDAT" || seen++ < n) continue;
+    const qsizetype crc = at + 8 + qFromBigEndian<quint32>(png.constData() + at);
+    png[crc] = static_cast<char>(png[crc] ^ 0x55);
+    break;
+  }
+  return png;
+}
+
+// A file whole and damaged.
+struct Damage {
+  QByteArray whole;
+  QByteArray damaged;
+};
+
+Damage TruncatedToHalf(const QByteArray& bytes) {
+  return {bytes, bytes.left(bytes.size() / 2)};
+}
+
+// A zip-compressed TIFF of 8-row strips, bytes in the middle of its image data overwritten.
+Damage DamagedTiff(const QTemporaryDir& dir) {
+  const QString path = dir.filePath("strips.tif");
+  QProcess convert;
+  convert.start("convert", {"-size", "200x300", "gradient:red-blue", "-compress", "zip", "-define",
+                            "tiff:rows-per-strip=8", path});
+  EXPECT_TRUE(convert.waitForFinished(30000));
+  const QByteArray tiff = Contents(path);
+  QByteArray damaged = tiff;
+  for (qsizetype i = tiff.size() / 2; i < tiff.size() / 2 + 200 && i < tiff.size(); ++i)
+    damaged[i] = '\x55';
+  return {tiff, damaged};
+}
+
+// What ImageMagick makes of the file, as 8-bit samples.
+QImage ImageMagickReads(const QByteArray& bytes, const QString& name, const QTemporaryDir& dir) {
+  const QString in = dir.filePath("reference_" + name);
+  QFile file(in);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+  file.close();
+  const QString out = dir.filePath("magick.png");
+  QFile::remove(out);
+  QProcess convert;
+  convert.start("convert", {in + "[0]", "-depth", "8", out});
+  convert.waitForFinished(30000);
+  return QImage(out).convertToFormat(QImage::Format_ARGB32);
+}
+
+struct DamagedCase {
+  const char* name;
+  std::function<Damage(const QTemporaryDir&)> make;
+  int firstRows;  // at least this many rows decode
+  // The rows are compared with ImageMagick's decode of the damaged file (which it gives for
+  // JPEG and TIFF), else of the whole one.
+  bool magickReadsTheDamage;
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class IoDamagedFiles : public ::testing::TestWithParam<DamagedCase> {};
+
+// Opened with the rows that decode, as ImageMagick decodes them, and the rest transparent.
+TEST_P(IoDamagedFiles, OpenWithTheRowsThatDecode) {
+  QTemporaryDir dir;
+  const DamagedCase& c = GetParam();
+  const Damage damage = c.make(dir);
+  const QString path = dir.filePath(c.name);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(damage.damaged);
+  file.close();
+  const LoadResult r = ImageIO::Load(path, true);
+  ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+  EXPECT_TRUE(r.Damaged);
+  const QImage ours = r.Image.ToImage();
+  int rows = 0;
+  while (rows < ours.height() && qAlpha(ours.pixel(0, rows)) == 255) ++rows;
+  EXPECT_GE(rows, c.firstRows);
+  for (int y = rows; y < ours.height(); ++y)
+    for (int x = 0; x < ours.width(); ++x) ASSERT_EQ(qAlpha(ours.pixel(x, y)), 0) << x << ", " << y;
+  const QImage magick =
+      ImageMagickReads(c.magickReadsTheDamage ? damage.damaged : damage.whole, c.name, dir);
+  ASSERT_EQ(magick.size(), ours.size());
+  const QRect decoded(0, 0, ours.width(), rows);
+  // TIFF's 16-bit samples round to 8 bits by one level either way.
+  EXPECT_LE(MaxChannelDifference(ours.copy(decoded), magick.copy(decoded)), 1);
+}
+
+const QImage& Photo() {
+  static const QImage photo = Textured(QSize(160, 120));
+  return photo;
+}
+
+Damage HalfGif(const QTemporaryDir& dir) {
+  const QString gif = dir.filePath("whole.gif");
+  QString error;
+  EXPECT_TRUE(ImageIO::Save(gif, Bitmap::FromImage(Photo()), IOParams(), &error));
+  return TruncatedToHalf(Contents(gif));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, IoDamagedFiles,
+    ::testing::Values(
+        DamagedCase{"half.jpg",
+                    [](const QTemporaryDir&) { return TruncatedToHalf(Encoded(Photo(), "jpeg")); },
+                    16, true},
+        DamagedCase{"end_marker_inside.jpg",
+                    [](const QTemporaryDir&) {
+                      const QByteArray jpeg = Encoded(Photo(), "jpeg");
+                      QByteArray damaged = jpeg;
+                      damaged.replace(jpeg.size() / 2, 2, "\xFF\xD9");
+                      return Damage{jpeg, damaged};
+                    },
+                    16, true},
+        DamagedCase{
+            "half_progressive.jpg",
+            [](const QTemporaryDir&) { return TruncatedToHalf(Encoded(Photo(), "jpeg", true)); },
+            120, true},
+        DamagedCase{"half.png",
+                    [](const QTemporaryDir&) { return TruncatedToHalf(PlainPng(Photo(), 1)); }, 30,
+                    false},
+        DamagedCase{"bad_filter.png",
+                    [](const QTemporaryDir&) {
+                      return Damage{PlainPng(Photo(), 1), PlainPng(Photo(), 1, 70)};
+                    },
+                    70, false},
+        DamagedCase{"bad_checksum.png",
+                    [](const QTemporaryDir&) {
+                      const QByteArray png = PlainPng(Photo(), 4);
+                      return Damage{png, WithBadIdatChecksum(png, 2)};
+                    },
+                    30, false},
+        DamagedCase{"short.gif", HalfGif, 20, false},
+        DamagedCase{"damaged.tif", DamagedTiff, 100, true}),
+    [](const ::testing::TestParamInfo<DamagedCase>& c) {
+      return QString(c.param.name).replace('.', '_').toStdString();
+    });
+
+// A TIFF whose directory holds a tag libtiff does not know (a warning) and whose LZW data is
+// not LZW (the error): the reason is the error.
+TEST(IoBrokenReasons, ATiffRefusalGivesTheDecodersErrorNotAWarning) {
+  QTemporaryDir dir;
+  const QString plain = dir.filePath("plain.tif");
+  QProcess convert;
+  convert.start("convert", {"-size", "20x10", "gradient:red-blue", "-compress", "none", plain});
+  ASSERT_TRUE(convert.waitForFinished(30000));
+  QByteArray tiff = Contents(plain);
+  const quint32 first = qFromLittleEndian<quint32>(tiff.constData() + 4);
+  const int entries = qFromLittleEndian<quint16>(tiff.constData() + first);
+  QByteArray directory(2, '\0');
+  qToLittleEndian<quint16>(static_cast<quint16>(entries + 1), directory.data());
+  for (int i = 0; i < entries; ++i) {
+    QByteArray entry = tiff.mid(first + 2 + 12 * i, 12);
+    if (qFromLittleEndian<quint16>(entry.constData()) == 259)  // compression: LZW
+      qToLittleEndian<quint16>(5, entry.data() + 8);
+    directory += entry;
+  }
+  directory += QByteArray::fromHex("e8fd0d000100000000000000");  // tag 65000, unknown
+  directory += QByteArray(4, '\0');
+  qToLittleEndian<quint32>(static_cast<quint32>(tiff.size()), tiff.data() + 4);
+  tiff += directory;
+  const QString path = dir.filePath("unknown_tag.tif");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(tiff);
+  file.close();
+  const LoadResult r = ImageIO::Load(path, true);
+  ASSERT_FALSE(r.Ok);
+  EXPECT_FALSE(r.Error.contains("65000")) << r.Error.toStdString();
+  EXPECT_TRUE(r.Error.contains("Using code not yet in table")) << r.Error.toStdString();
+}
+
+// Stopped at its first report, every decoder ends there.
+TEST(IoStoppedOpen, EveryDecoderEndsAtTheFirstReportThatStopsIt) {
+  QTemporaryDir dir;
+  const QImage photo = Textured(QSize(300, 400));
+  const auto saved = [&](const char* name) {
+    const QString path = dir.filePath(name);
+    QString error;
+    EXPECT_TRUE(ImageIO::Save(path, Bitmap::FromImage(photo), IOParams(), &error));
+    return path;
+  };
+  for (const QString& path : {saved("p.jpg"), saved("p.png"), saved("p.gif"), saved("p.tif")}) {
+    SCOPED_TRACE(path.toStdString());
+    int reports = 0;
+    const LoadResult r = ImageIO::Load(path, true, IOParams(), [&](int) {
+      ++reports;
+      return false;
+    });
+    EXPECT_TRUE(r.Stopped);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_TRUE(r.Image.IsEmpty());
+    EXPECT_LE(reports, 2);
+  }
+}
 
 }  // namespace

@@ -18,7 +18,7 @@
 
 namespace {
 
-using Reader = bool (*)(const QString&, DecodedImage*, QString*);
+using Reader = bool (*)(const QString&, DecodedImage*, QString*, const DecodeProgress&);
 
 Reader ReaderFor(const QString& path) {
   return path.endsWith(".png") ? pngcodec::Read : jpegcodec::Read;
@@ -124,7 +124,7 @@ TEST_P(IoDecodeBands, GiveQtsPixelsAndTheFileDepth) {
 
   DecodedImage decoded;
   QString error;
-  ASSERT_TRUE(ReaderFor(path)(path, &decoded, &error)) << error.toStdString();
+  ASSERT_TRUE(ReaderFor(path)(path, &decoded, &error, {})) << error.toStdString();
   EXPECT_EQ(decoded.DecodedBy, CodecFor(path));
   EXPECT_EQ(FirstDifference(decoded.Pixels.ToImage(), qt), "");
   EXPECT_EQ(decoded.Pixels.HasAlphaChannel(), qt.hasAlphaChannel());
@@ -209,6 +209,50 @@ TEST(IoDecodeOrientation, EveryExifOrientationOpensUpright) {
   }
 }
 
+// An EXIF block whose first directory (the picture's) and second (the thumbnail's) hold the
+// given orientations; 0: no orientation tag in that directory.
+QByteArray ExifWith(int pictureOrientation, int thumbnailOrientation) {
+  const auto directory = [](int orientation, quint32 next) {
+    QByteArray bytes(2, '\0');
+    qToLittleEndian<quint16>(orientation ? 1 : 0, bytes.data());
+    if (orientation) bytes += QByteArray::fromHex("120103000100000000000000");
+    if (orientation) bytes[2 + 8] = static_cast<char>(orientation);
+    QByteArray link(4, '\0');
+    qToLittleEndian<quint32>(next, link.data());
+    return bytes + link;
+  };
+  const QByteArray first = directory(pictureOrientation, 0);
+  QByteArray tiff = QByteArray::fromHex("49492a0008000000") + first;
+  qToLittleEndian<quint32>(static_cast<quint32>(tiff.size()), tiff.data() + tiff.size() - 4);
+  tiff += directory(thumbnailOrientation, 0);
+  const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+  QByteArray marker = QByteArray::fromHex("ffe10000");
+  qToBigEndian<quint16>(static_cast<quint16>(payload.size() + 2), marker.data() + 2);
+  return marker + payload;
+}
+
+// Some cameras state the orientation only for the thumbnail: it then holds for the picture;
+// the picture's own tag comes first.
+TEST(IoDecodeOrientation, TheThumbnailsOrientationHoldsWhenThePictureStatesNone) {
+  struct Case {
+    int picture;
+    int thumbnail;
+    bool turned;
+  };
+  const Case cases[] = {{0, 6, true}, {1, 6, false}, {0, 0, false}, {8, 1, true}};
+  QTemporaryDir dir;
+  const QByteArray jpeg = Encoded(Pattern(QSize(640, 428), QImage::Format_RGB32), "jpeg");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.picture << " " << c.thumbnail);
+    const QString path = WriteFile(dir.filePath("thumbnail.jpg"),
+                                   jpeg.left(2) + ExifWith(c.picture, c.thumbnail) + jpeg.mid(2));
+    const LoadResult loaded = ImageIO::Load(path, false);
+    ASSERT_TRUE(loaded.Ok) << loaded.Error.toStdString();
+    const QSize upright = c.turned ? QSize(428, 640) : QSize(640, 428);
+    EXPECT_EQ(QSize(loaded.Image.Width(), loaded.Image.Height()), upright);
+  }
+}
+
 class IoDecodeFailures : public ::testing::Test {
  protected:
   QByteArray Encoded(const char* format, bool progressive = false) {
@@ -237,7 +281,6 @@ QByteArray WithPngSize(QByteArray png, quint32 width, quint32 height) {
 
 TEST_F(IoDecodeFailures, BrokenTruncatedAndOversizedFilesAreRefusedWithTheirPath) {
   const QByteArray jpeg = Encoded("jpeg");
-  const QByteArray progressive = Encoded("jpeg", true);
   const QByteArray png = Encoded("png");
   ASSERT_FALSE(WithJpegSize(jpeg, 1, 1).isEmpty());
   const struct {
@@ -245,14 +288,10 @@ TEST_F(IoDecodeFailures, BrokenTruncatedAndOversizedFilesAreRefusedWithTheirPath
     QByteArray bytes;
     const char* reason;
   } cases[] = {
-      {"half.jpg", jpeg.left(jpeg.size() / 2), "truncated"},
-      {"tail-missing.jpg", jpeg.left(jpeg.size() - 40), "truncated"},
-      {"half-progressive.jpg", progressive.left(progressive.size() / 2), "truncated"},
       {"headers-only.jpg", jpeg.left(200), ""},
       {"garbage.jpg", QByteArray("\xFF\xD8\xFF") + QByteArray(500, 'z'), ""},
       {"wide.jpg", WithJpegSize(jpeg, 40000, 2), "at most 32768"},
       {"huge.jpg", WithJpegSize(jpeg, 20000, 20000), "256 megapixels"},
-      {"half.png", png.left(png.size() / 2), "truncated"},
       {"wide.png", WithPngSize(png, 40000, 2), "at most 32768"},
   };
   for (const auto& c : cases) {

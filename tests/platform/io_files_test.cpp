@@ -97,9 +97,11 @@ QByteArray LzwData(const std::vector<int>& indices, int minimum) {
   return blocks + '\0';
 }
 
-// A GIF89a with a four-colour global table: red, green, blue, white.
-QByteArray Gif(QSize screen, int background, const std::vector<GifImage>& images) {
-  QByteArray gif = "GIF89a" + U16(screen.width()) + U16(screen.height());
+// A GIF89a with a four-colour global table: red, green, blue, white; or a GIF87a, whose images
+// have no graphic control (no delay, disposal or transparency).
+QByteArray Gif(QSize screen, int background, const std::vector<GifImage>& images,
+               bool version87 = false) {
+  QByteArray gif = (version87 ? "GIF87a" : "GIF89a") + U16(screen.width()) + U16(screen.height());
   gif += static_cast<char>(0x81);  // global table of 4 entries
   gif += static_cast<char>(background);
   gif += '\0';
@@ -110,8 +112,9 @@ QByteArray Gif(QSize screen, int background, const std::vector<GifImage>& images
       "ffffff");
   for (const GifImage& image : images) {
     const int flags = image.disposal << 2 | (image.transparent >= 0 ? 1 : 0);
-    gif += QByteArray::fromHex("21f904") + static_cast<char>(flags) + U16(image.delay) +
-           static_cast<char>(std::max(image.transparent, 0)) + '\0';
+    if (!version87)
+      gif += QByteArray::fromHex("21f904") + static_cast<char>(flags) + U16(image.delay) +
+             static_cast<char>(std::max(image.transparent, 0)) + '\0';
     gif += static_cast<char>(0x2C) + U16(image.rect.x()) + U16(image.rect.y()) +
            U16(image.rect.width()) + U16(image.rect.height()) + '\0';
     gif += LzwData(image.indices, 2);
@@ -162,6 +165,19 @@ TEST_F(IoFiles, GifFrameOfTwoImagesShowsBoth) {
   ASSERT_TRUE(r.Ok) << r.Error.toStdString();
   EXPECT_EQ(r.Image.Pixel(0, 0), kRed);
   EXPECT_EQ(r.Image.Pixel(3, 1), kGreen);
+}
+
+// A GIF87a has no delays to group its images into frames: each image is a frame, and the
+// picture is the first, as ImageMagick shows it.
+TEST_F(IoFiles, Gif87aAnimationOpensOnItsFirstImage) {
+  const std::vector<GifImage> images = {{QRect(0, 0, 3, 2), Filled(QSize(3, 2), 0)},
+                                        {QRect(0, 0, 3, 2), Filled(QSize(3, 2), 2)}};
+  const LoadResult r = Load("animation87.gif", Gif(QSize(3, 2), 3, images, true));
+  ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+  EXPECT_EQ(r.Image.Pixel(2, 1), kRed);
+  EXPECT_EQ(MaxChannelDifference(r.Image.ToImage(),
+                                 ReadBackWithImageMagick(dir_.filePath("animation87.gif"))),
+            0);
 }
 
 TEST_F(IoFiles, GifImagesAreDisposedOfAsTheyAskWithinTheFirstFrame) {
@@ -346,19 +362,21 @@ TEST_F(IoFiles, PsdBeyondThePolicyOpensOrIsRefusedWithTheRealLimit) {
     ASSERT_TRUE(r.Ok) << r.Error.toStdString();
     EXPECT_EQ(r.Image.Width(), 20000);
   } else {
-    EXPECT_EQ(r.Error, QDir::toNativeSeparators(wide) +
-                           QString(": the image is 20000 × 50; this format can be opened up to "
-                                   "%1 pixels a side")
-                               .arg(limits.maxSide));
+    EXPECT_EQ(r.Error,
+              QDir::toNativeSeparators(wide) +
+                  QString(": the image is 20000 × 50 pixels; this format can be opened up to "
+                          "%1 pixels a side")
+                      .arg(limits.maxSide));
   }
   const QString large = Write("large.psd", PsdHeader(12000, 12000));
   const LoadResult l = ImageIO::Load(large, true);
   EXPECT_FALSE(l.Ok);
   if (limits.maxPixels < 12000LL * 12000) {
-    EXPECT_EQ(l.Error, QDir::toNativeSeparators(large) +
-                           QString(": the image is 12000 × 12000; this format can be opened up "
-                                   "to %1 megapixels")
-                               .arg(limits.maxPixels / (1024 * 1024)));
+    EXPECT_EQ(l.Error,
+              QDir::toNativeSeparators(large) +
+                  QString(": the image is 12000 × 12000 pixels; this format can be opened up "
+                          "to %1 megapixels")
+                      .arg(limits.maxPixels / (1024 * 1024)));
   } else {
     EXPECT_TRUE(l.Error.endsWith(": the file is truncated")) << l.Error.toStdString();
   }
@@ -398,10 +416,11 @@ TEST_F(IoFiles, WideAndTruncatedGeoTiffsAreReadByOneLibraryOnly) {
     ASSERT_TRUE(r.Ok) << r.Error.toStdString();
     EXPECT_EQ(r.Image.Pixel(19999, 1), qRgb(0x80, 0x80, 0x80));
   } else {
-    EXPECT_EQ(r.Error, QDir::toNativeSeparators(wide) +
-                           QString(": the image is 20000 × 2; this format can be opened up to "
-                                   "%1 pixels a side")
-                               .arg(limits.maxSide));
+    EXPECT_EQ(r.Error,
+              QDir::toNativeSeparators(wide) +
+                  QString(": the image is 20000 × 2 pixels; this format can be opened up to "
+                          "%1 pixels a side")
+                      .arg(limits.maxSide));
   }
   const QByteArray small = GeoTiff(300, 20);
   const QString cut = Write("cut.tif", small.left(small.size() / 2));
@@ -422,19 +441,24 @@ TEST_F(IoFiles, HeadersClaimingHugeSizesAreRefusedFromTheHeader) {
   const LoadResult r = ImageIO::Load(path, true);
   ASSERT_FALSE(r.Ok);
   EXPECT_EQ(r.Error, QDir::toNativeSeparators(path) +
-                         ": the image is 245 x 16777216 pixels; at most 32768 are allowed in "
+                         ": the image is 245 × 16777216 pixels; at most 32768 are allowed in "
                          "either direction");
 }
 
 // ---- Truncated files ----
 
-// Half a download of each format: refused as truncated or damaged, never with a reason that
-// blames something else (memory, an unknown format).
+// Half a download of each format: opened as far as it goes where the decoder keeps the rows it
+// read (PNG, GIF, JPEG), else refused as truncated or damaged, never with a reason that blames
+// something else (memory, an unknown format).
 TEST_F(IoFiles, TruncatedFilesSayTheyAreTruncated) {
-  QImage image(64, 48, QImage::Format_ARGB32);
+  // Noise, so that the compressed formats hold several pieces of image data.
+  QImage image(128, 96, QImage::Format_ARGB32);
+  quint32 noise = 1;
   for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x)
-      image.setPixel(x, y, qRgba(x * 4, y * 5, (x ^ y) * 3, 128 + x));
+    for (int x = 0; x < image.width(); ++x) {
+      noise = noise * 1664525u + 1013904223u;
+      image.setPixel(x, y, (noise & 0x00FFFFFFu) | static_cast<quint32>(128 + x) << 24);
+    }
   IOParams params;
   for (const char* extension :
        {"tif", "psd", "png", "gif", "jpg", "tga", "pcx", "bmp", "ico", "webp", "jp2", "ppm"}) {
@@ -448,7 +472,14 @@ TEST_F(IoFiles, TruncatedFilesSayTheyAreTruncated) {
     const QByteArray bytes = file.readAll();
     const QString path = Write(QString("half.") + extension, bytes.left(bytes.size() * 6 / 10));
     const LoadResult r = ImageIO::Load(path, true);
-    ASSERT_FALSE(r.Ok);
+    const bool partly = QStringList{"png", "gif", "jpg"}.contains(extension);
+    ASSERT_EQ(r.Ok, partly) << r.Error.toStdString();
+    if (partly) {
+      EXPECT_TRUE(r.Damaged);
+      EXPECT_GT(r.Image.Alpha(0, 0), 0);
+      EXPECT_EQ(r.Image.Alpha(0, image.height() - 1), 0);
+      continue;
+    }
     EXPECT_TRUE(r.Error.contains("truncated") || r.Error.contains("damaged"))
         << r.Error.toStdString();
   }
@@ -540,6 +571,21 @@ TEST_F(IoFiles, MagickRunsNoCoderOutsideTheTable) {
     EXPECT_TRUE(error.contains("not allowed by the security policy")) << error.toStdString();
     EXPECT_FALSE(watch.Opened());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A format with a side limit of its own refuses a larger picture before encoding it, and
+// writes the size as every message does.
+TEST_F(IoFiles, AFormatsOwnSideLimitIsGivenAsASize) {
+  const QString path = dir_.filePath("wide.ico");
+  QString error;
+  EXPECT_FALSE(ImageIO::Save(path, Bitmap(300, 10), IOParams(), &error));
+  EXPECT_EQ(error,
+            QDir::toNativeSeparators(path) + ": Windows Icon images are at most 256 × 256 pixels");
+  EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cmath>
+#include <functional>
 
 #include "platform/io/file_head.h"
 #include "platform/io/format_registry.h"
@@ -212,6 +214,216 @@ TEST_F(OraTest, ADisplaySizeAndARotationOfOurOwnComeBackAndAStoredPngStaysAsItIs
   EXPECT_EQ(back.Layers[1].Image.Rect(), QRect(0, 0, 100, 80));
 }
 
+// The picture as a reader that knows only OpenRaster's own attributes renders it: each
+// visible layer's PNG at its x and y, its alpha times its opacity, source-over, bottom first
+// (the stack lists the top first), over transparency.
+QImage ComposeStandardLayers(const QJsonObject& report, const QString& extracted) {
+  QImage canvas(report["w"].toString().toInt(), report["h"].toString().toInt(),
+                QImage::Format_ARGB32);
+  canvas.fill(0);
+  const QJsonArray layers = report["layers"].toArray();
+  for (qsizetype i = layers.size(); i-- > 0;) {
+    const QJsonObject a = layers[i].toObject();
+    if (a["visibility"].toString() == "hidden") continue;
+    const QImage png = ReadBackWithImageMagick(QDir(extracted).filePath(a["src"].toString()));
+    const QPoint at(a["x"].toString().toInt(), a["y"].toString().toInt());
+    const double opacity = a["opacity"].toString().toDouble();
+    for (int y = 0; y < png.height(); ++y) {
+      for (int x = 0; x < png.width(); ++x) {
+        const QPoint p = at + QPoint(x, y);
+        if (!canvas.rect().contains(p)) continue;
+        const QRgb s = png.pixel(x, y);
+        const QRgb d = canvas.pixel(p);
+        const double sa = qAlpha(s) / 255.0 * opacity;
+        const double da = qAlpha(d) / 255.0;
+        const double oa = sa + da * (1 - sa);
+        if (oa <= 0) continue;
+        const auto mix = [&](int sc, int dc) {
+          return static_cast<int>(std::lround((sc * sa + dc * da * (1 - sa)) / oa));
+        };
+        canvas.setPixel(p, qRgba(mix(qRed(s), qRed(d)), mix(qGreen(s), qGreen(d)),
+                                 mix(qBlue(s), qBlue(d)), static_cast<int>(std::lround(oa * 255))));
+      }
+    }
+  }
+  return canvas;
+}
+
+TEST_F(OraTest, OtherProgramsShowTurnedAndScaledLayersAsWeDo) {
+  LayerStack layers = ThreeLayers();
+  layers[1].Width = 200;
+  layers[1].Height = 40;
+  layers[1].Rotate = 30;
+  layers[1].Opacity = 1.0;
+  const QString ora = Saved(layers);
+  const QString out = Path("extracted");
+  const QJsonObject report = Report(ora, out);
+  const QJsonObject turned = report["layers"].toArray()[1].toObject();
+  const QRect box = layers[1].DocumentBounds().toAlignedRect();
+  EXPECT_EQ(turned["x"].toString().toInt(), box.x());
+  EXPECT_EQ(turned["y"].toString().toInt(), box.y());
+  const QImage shown = ReadBackWithImageMagick(QDir(out).filePath(turned["src"].toString()));
+  EXPECT_EQ(shown.size(), box.size());
+
+  const LoadResult back = ImageIO::Load(ora, false);
+  ASSERT_TRUE(back.Ok) << back.Error.toStdString();
+  const QImage ours = back.Image.ToImage();
+  EXPECT_LE(MaxChannelDifference(ComposeStandardLayers(report, out), ours), 1);
+  EXPECT_LE(
+      MaxChannelDifference(ReadBackWithImageMagick(QDir(out).filePath("mergedimage.png")), ours),
+      0);
+  // And we read it back editable: the bitmap, its place, display size and rotation.
+  const LoadedLayer& layer = back.Layers[1];
+  EXPECT_EQ(QPoint(layer.PosX, layer.PosY), QPoint(layers[1].PosX, layers[1].PosY));
+  EXPECT_EQ(QSize(layer.Width, layer.Height), QSize(200, 40));
+  EXPECT_DOUBLE_EQ(layer.Rotate, 30);
+  ExpectSamePixels(layer.Image.ToImage(), layers[1].Image);
+}
+
+// n opaque 1 x 1 layers over a 40 x 30 background, each shown at `shown`.
+LayerStack SmallLayers(int n, QSize shown = QSize(1, 1)) {
+  LayerStack layers;
+  layers[0].Image = Bitmap(40, 30, qRgb(10, 20, 30));
+  layers[0].Width = 40;
+  layers[0].Height = 30;
+  for (int i = 1; i < n; ++i) {
+    Layer& layer = layers[layers.LayersAdd(clBlack)];
+    layer.Image = Bitmap(1, 1, qRgb(i & 255, 0, 0));
+    layer.Width = shown.width();
+    layer.Height = shown.height();
+  }
+  return layers;
+}
+
+TEST_F(OraTest, WhatTheWriterWritesAtEachLimitOpensAndOnePastItIsRefusedByBoth) {
+  const long long canvas = 40 * 30;
+  const oracodec::Limits real;
+  oracodec::Limits pixels;  // the background and one 1 x 1 layer
+  pixels.MaxBitmapPixels = canvas + 1;
+  oracodec::Limits composed;                      // the canvas and one layer shown at 20 x 10
+  composed.MaxComposedPixels = 2 * canvas + 200;  // the canvas, the background on it, a layer
+  const struct {
+    const char* what;
+    oracodec::Limits limits;
+    LayerStack atLimit;
+    LayerStack pastLimit;
+    const char* reason;
+  } cases[] = {
+      {"layers", real, SmallLayers(real.MaxLayers), SmallLayers(real.MaxLayers + 1), "1000 layers"},
+      {"bitmap pixels", pixels, SmallLayers(2), SmallLayers(3), "too large together"},
+      {"composed pixels", composed, SmallLayers(2, QSize(20, 10)), SmallLayers(2, QSize(21, 10)),
+       "too large together"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto write = [&](const LayerStack& layers, const oracodec::Limits& limits,
+                           const QString& name, QString* error) {
+      QFile file(Path(name));
+      EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+      return oracodec::Write(&file, layers, IOParams(), error, limits);
+    };
+    QString error;
+    ASSERT_TRUE(write(c.atLimit, c.limits, "at.ora", &error)) << error.toStdString();
+    LoadResult back;
+    ASSERT_TRUE(oracodec::Read(Path("at.ora"), &back, &error, c.limits)) << error.toStdString();
+    EXPECT_EQ(back.Layers.size(), static_cast<std::size_t>(c.atLimit.LayersCount()));
+    EXPECT_FALSE(write(c.pastLimit, c.limits, "past.ora", &error));
+    EXPECT_TRUE(error.contains(c.reason)) << error.toStdString();
+    // What the writer refuses, the reader refuses too: written without the limit, read with it.
+    ASSERT_TRUE(
+        write(c.pastLimit, oracodec::Limits{2000, 1LL << 40, 1LL << 40}, "past.ora", &error));
+    error.clear();
+    EXPECT_FALSE(oracodec::Read(Path("past.ora"), &back, &error, c.limits));
+    EXPECT_TRUE(error.contains(c.reason)) << error.toStdString();
+  }
+}
+
+// A tall picture, so that its image data is cut into several bands: a background without an
+// alpha channel and a layer with one.
+LayerStack TallLayers() {
+  LayerStack layers;
+  layers[0].Image = Bitmap::FromImage(Gradient(400, 800, false));
+  layers[0].Image.SetHasAlphaChannel(false);
+  layers[0].Width = 400;
+  layers[0].Height = 800;
+  Layer& top = layers[layers.LayersAdd(clBlack)];
+  top.Image = Bitmap::FromImage(Gradient(300, 700, true));
+  top.PosX = 30;
+  top.PosY = 50;
+  top.Width = 300;
+  top.Height = 700;
+  return layers;
+}
+
+// The merged image of the archive, as Python's zipfile finds it and Qt decodes it.
+QImage MergedImage(const QString& ora) {
+  const Process p = RunProgram(
+      "python3", {"-c",
+                  "import sys, zipfile; "
+                  "sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read('mergedimage.png'))",
+                  ora});
+  EXPECT_EQ(p.code, 0) << p.err.toStdString();
+  return QImage::fromData(p.out, "PNG");
+}
+
+TEST_F(OraTest, AWriteThatTakesFromTheLastOneHoldsTheDocumentAsAWholeWriteDoes) {
+  const struct {
+    const char* change;
+    std::function<void(LayerStack&, const QString& path)> apply;
+  } cases[] = {
+      {"a stroke on the upper layer",
+       [](LayerStack& l, const QString&) {
+         l[1].Image.FillRect(QRect(40, 600, 30, 12), 0xFF2040C0);
+       }},
+      {"a stroke on the background",
+       [](LayerStack& l, const QString&) {
+         l[0].Image.FillRect(QRect(0, 790, 400, 10), 0xFF00FF00);
+       }},
+      {"the upper layer moved", [](LayerStack& l, const QString&) { l[1].PosY += 7; }},
+      {"the upper layer turned and changed",
+       [](LayerStack& l, const QString&) {
+         l[1].Rotate = 15;
+         l[1].Image.FillRect(QRect(0, 0, 10, 10), 0x80FFFFFF);
+       }},
+      {"a layer added",
+       [](LayerStack& l, const QString&) {
+         Layer& added = l[l.LayersAdd(clBlack)];
+         added.Image = Bitmap(50, 50, 0x80FF0000);
+       }},
+      {"the background's alpha channel switched on",
+       [](LayerStack& l, const QString&) { l[0].Image.SetAlpha(5, 5, 0); }},
+      {"the file replaced by another",
+       [](LayerStack& l, const QString& path) {
+         l[1].Image.FillRect(QRect(40, 400, 30, 12), 0xFF2040C0);
+         QString error;
+         EXPECT_TRUE(ImageIO::SaveLayers(path, ThreeLayers(), IOParams(), &error));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    LayerStack layers = TallLayers();
+    const QString path = Path("snapshot.ora");
+    oracodec::WriteCache cache;
+    IOParams fast;
+    fast.PNG_Compression = 1;
+    QString error;
+    ASSERT_TRUE(ImageIO::SaveLayers(path, layers, fast, &error, &cache)) << error.toStdString();
+    c.apply(layers, path);
+    ASSERT_TRUE(ImageIO::SaveLayers(path, layers, fast, &error, &cache)) << error.toStdString();
+
+    const LoadResult back = ImageIO::Load(path, true);
+    ASSERT_TRUE(back.Ok) << back.Error.toStdString();
+    ASSERT_EQ(back.Layers.size(), static_cast<std::size_t>(layers.LayersCount()));
+    for (int i = 0; i < layers.LayersCount(); ++i) {
+      const LoadedLayer& loaded = back.Layers[static_cast<std::size_t>(i)];
+      EXPECT_EQ(QPoint(loaded.PosX, loaded.PosY), QPoint(layers[i].PosX, layers[i].PosY));
+      ExpectSamePixels(loaded.Image.ToImage(), layers[i].Image);
+    }
+    const QImage expected = oracodec::Composite(layers, QRect(0, 0, 400, 800)).ToImage();
+    EXPECT_EQ(MaxChannelDifference(MergedImage(path), expected), 0);
+  }
+}
+
 // Builds OpenRaster files as another program might, from a JSON description: each entry's
 // name and its content, given as text, as a file to copy, or as a count of zero bytes after a
 // given start (deflated, so that a small archive unpacks to a great deal).
@@ -258,7 +470,8 @@ QJsonObject FileEntry(const QString& name, const QString& path) {
 
 QString StackOf(const QString& layers, int w = 40, int h = 30) {
   return QString(
-             "<?xml version='1.0' encoding='UTF-8'?>\n<image version='0.0.5' w='%1' h='%2'>"
+             "<?xml version='1.0' encoding='UTF-8'?>\n<image version='0.0.5' w='%1' h='%2' "
+             "xmlns:tarnwick='urn:x-tarnwick:openraster'>"
              "<stack>%3</stack></image>")
       .arg(w)
       .arg(h)
@@ -322,6 +535,20 @@ TEST_F(OraFileTest, AnotherProgramsNestedStacksAreFlattenedIntoLayers) {
   EXPECT_EQ(back.Image.Rect(), QRect(0, 0, 40, 30));
 }
 
+TEST_F(OraFileTest, AFileWhoseMimetypeIsMissingOrNotFirstOpens) {
+  QImage blue(40, 30, QImage::Format_ARGB32);
+  blue.fill(qRgba(0, 0, 255, 255));
+  const QJsonObject stack = Text("stack.xml", StackOf("<layer name='base' src='data/blue.png'/>"));
+  const QJsonObject png = FileEntry("data/blue.png", Png("blue.png", blue));
+  for (const QString& path : {Build("no_mimetype.ora", {stack, png}),
+                              Build("mimetype_last.ora", {stack, png, MimeType()})}) {
+    SCOPED_TRACE(path.toStdString());
+    const LoadResult back = ImageIO::Load(path, true);
+    ASSERT_TRUE(back.Ok) << back.Error.toStdString();
+    EXPECT_EQ(back.Image.Pixel(5, 5), qRgba(0, 0, 255, 255));
+  }
+}
+
 TEST_F(OraFileTest, AnOpenRasterFileUnderAnotherNameIsToldByItsFirstBytes) {
   const QString ora = Saved(ThreeLayers(), "picture.png");
   EXPECT_TRUE(signatures::IsOra(FileHead::Of(ora)));
@@ -338,7 +565,7 @@ TEST_F(OraFileTest, BrokenAndHostileFilesAreRefusedWithThePathAndTheReason) {
   const QJsonObject png = FileEntry("data/a.png", Png("a.png", small));
   const QString oneLayer = "<layer name='a' src='data/a.png'/>";
   QString manyLayers;
-  for (int i = 0; i <= oracodec::kMaxLayers; ++i) manyLayers += oneLayer;
+  for (int i = 0; i <= oracodec::kLimits.MaxLayers; ++i) manyLayers += oneLayer;
   QString deep;
   for (int i = 0; i < 40; ++i) deep += "<stack>";
   for (int i = 0; i < 40; ++i) deep += "</stack>";
@@ -350,6 +577,10 @@ TEST_F(OraFileTest, BrokenAndHostileFilesAreRefusedWithThePathAndTheReason) {
     fiveHugeLayers += QString("<layer src='data/%1.png'/>").arg(i);
   }
   fiveHuge.append(Text("stack.xml", StackOf(fiveHugeLayers)));
+  QString shownHuge;
+  for (int i = 0; i < oracodec::kLimits.MaxLayers; ++i)
+    shownHuge += "<layer src='data/a.png' tarnwick:width='8192' tarnwick:height='8192'/>";
+  const char kTooLarge[] = "the layers are too large together";
 
   const QString valid = Saved(ThreeLayers(), "valid.ora");
   QFile::copy(valid, Path("truncated.ora"));
@@ -368,19 +599,34 @@ TEST_F(OraFileTest, BrokenAndHostileFilesAreRefusedWithThePathAndTheReason) {
     const char* reason;
   } cases[] = {
       {Path("truncated.ora"), "not an OpenRaster file: the zip archive cannot be read"},
-      // Without OpenRaster's first bytes a file is no OpenRaster file, whatever its name.
-      {Path("text.ora"), "not an image file of a known format"},
+      // A file named .ora goes to the reader even without OpenRaster's first bytes.
+      {Path("text.ora"), "not an OpenRaster file: the zip archive cannot be read"},
       {Build("no_stack.ora", {MimeType(), png}), "stack.xml is missing"},
       {Build("png_type.ora", {Text("mimetype", "image/png"), Text("stack.xml", StackOf(oneLayer))}),
-       "not an image file of a known format"},
+       "not an OpenRaster file: its type is \"image/png\""},
       {Build("absurd_canvas.ora", {MimeType(), Text("stack.xml", StackOf(oneLayer, 100000, 10))}),
-       "stack.xml: the image is 100000 x 10 pixels"},
+       "stack.xml: the image is 100000 × 10 pixels; at most 32768 are allowed"},
       {Build(
            "absurd_layer.ora",
            {MimeType(), Text("stack.xml", StackOf(oneLayer)),
             QJsonObject{{"name", "data/a.png"}, {"head", PngHeadHex(40000, 40000)}, {"zeros", 0}}}),
-       "data/a.png: the image is 40000 x 40000 pixels"},
-      {Build("five_huge.ora", fiveHuge), "the layers hold more than 512 megapixels together"},
+       "data/a.png: the image is 40000 × 40000 pixels; at most 32768 are allowed"},
+      {Build("five_huge.ora", fiveHuge), kTooLarge},
+      // A thousand 1 x 1 layers shown at 8192 x 8192 each: little to unpack, much to compose.
+      {Build("shown_huge.ora",
+             {MimeType(), png, Text("stack.xml", StackOf(shownHuge, 8192, 8192))}),
+       kTooLarge},
+      // More unpacked than any PNG of its stated size can be: refused before it is unpacked.
+      {Build("inflated.ora",
+             {MimeType(), Text("stack.xml", StackOf(oneLayer)),
+              QJsonObject{
+                  {"name", "data/a.png"}, {"head", PngHeadHex(2000, 2000)}, {"zeros", 40 << 20}}}),
+       "bytes unpacked for an image of 2000 × 2000 pixels)"},
+      // Image data that the PNG library gives no reason for.
+      {Build("undecodable.ora",
+             {MimeType(), Text("stack.xml", StackOf(oneLayer)),
+              QJsonObject{{"name", "data/a.png"}, {"head", PngHeadHex(4, 4)}, {"zeros", 64}}}),
+       "the layer data/a.png of the OpenRaster file cannot be decoded"},
       {Build(
            "zip_bomb.ora",
            {MimeType(), Text("stack.xml", StackOf(oneLayer)),
@@ -422,6 +668,7 @@ TEST_F(OraFileTest, BrokenAndHostileFilesAreRefusedWithThePathAndTheReason) {
     EXPECT_FALSE(back.Ok);
     EXPECT_TRUE(back.Error.startsWith(c.path + ": ")) << back.Error.toStdString();
     EXPECT_TRUE(back.Error.contains(QString::fromUtf8(c.reason))) << back.Error.toStdString();
+    EXPECT_FALSE(back.Error.contains("Unknown error")) << back.Error.toStdString();
   }
 }
 

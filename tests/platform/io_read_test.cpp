@@ -68,11 +68,17 @@ TEST(IoReadPngSuite, ValidFilesDecodeToTheirPixels) {
   }
 }
 
+// Each is refused, but for the one whose damage lies in its image data (a checksum): it opens
+// with the rows before the damage.
 TEST(IoReadPngSuite, CorruptFilesAreRefusedWithTheirPath) {
   const QStringList files = FilesIn("pngsuite/png", {"x*.png"});
   ASSERT_EQ(files.size(), 14);
   for (const QString& path : files) {
     const LoadResult r = ImageIO::Load(path, true);
+    if (path.endsWith("/xcsn0g01.png")) {
+      EXPECT_TRUE(r.Ok && r.Damaged) << r.Error.toStdString();
+      continue;
+    }
     EXPECT_FALSE(r.Ok) << path.toStdString();
     EXPECT_TRUE(r.Error.startsWith(QDir::toNativeSeparators(path) + ": ")) << r.Error.toStdString();
     EXPECT_GT(r.Error.size(), path.size() + 4);

@@ -177,3 +177,62 @@ TEST(PngWriter, AFailingSinkFailsTheWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+// A write that takes over the unchanged bands of an earlier one gives the very bytes a fresh
+// write gives, wherever the change lies (a band's own rows, the rows that prime it, the row
+// above them), and an earlier write of another level is not taken from at all.
+TEST(PngWriter, TakingOverUnchangedBandsGivesTheBytesOfAFreshWrite) {
+  const QImage before = Picture(120, 300);
+  const pngcodec::WriteOptions options{2, 8 * 1024};  // bands of about 22 rows
+  const struct {
+    const char* what;
+    QRect changed;
+    int earlierLevel;
+  } cases[] = {
+      {"nothing", QRect(), 1},
+      {"one row in the middle", QRect(0, 150, 120, 1), 1},
+      {"the first row", QRect(0, 0, 120, 1), 1},
+      {"the last row", QRect(0, 299, 120, 1), 1},
+      {"a block across two bands", QRect(30, 40, 20, 30), 1},
+      {"everything", QRect(0, 0, 120, 300), 1},
+      {"rows, after a write at another level", QRect(0, 150, 120, 1), 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pngcodec::Bands earlierBands;
+    pngcodec::BandReuse record;
+    record.written = &earlierBands;
+    QByteArray earlier;
+    {
+      QBuffer buffer(&earlier);
+      buffer.open(QIODevice::WriteOnly);
+      ByteSink sink(&buffer);
+      QString error;
+      ASSERT_TRUE(pngcodec::Write(BitmapRows(Bitmap::FromImage(before)), Depth::Rgba32,
+                                  c.earlierLevel, &sink, {}, &error, options, record));
+    }
+    QImage after = before;
+    for (int y = c.changed.top(); y <= c.changed.bottom(); ++y)
+      for (int x = c.changed.left(); x <= c.changed.right(); ++x)
+        after.setPixel(x, y, qRgba(x, 255 - y % 256, 7, 200));
+    const QByteArray data = pngcodec::ImageData(earlier);
+    pngcodec::BandReuse reuse;
+    reuse.earlier = &earlierBands;
+    reuse.earlierData = &data;
+    reuse.changed = [&](int top, int count) {
+      return !c.changed.isEmpty() && top <= c.changed.bottom() && top + count > c.changed.top();
+    };
+    QByteArray taken;
+    QBuffer buffer(&taken);
+    buffer.open(QIODevice::WriteOnly);
+    ByteSink sink(&buffer);
+    QString error;
+    ASSERT_TRUE(pngcodec::Write(BitmapRows(Bitmap::FromImage(after)), Depth::Rgba32, 1, &sink, {},
+                                &error, options, reuse));
+    EXPECT_EQ(taken, Written(after, Depth::Rgba32, 1, options));
+  }
+}
+
+}  // namespace

@@ -230,6 +230,27 @@ TEST_F(OverlayTest, TheLabelContrastsWithThePixelUnderThePointer) {
   }
 }
 
+// On a turned drawing layer the pixel under the pointer is found through the turn: the label
+// reads against it, not against the pixel the unturned axes would name.
+TEST_F(OverlayTest, OnATurnedLayerTheLabelReadsThePixelUnderThePointer) {
+  Choose(form().Draw1);
+  SetBrushSize(10);
+  Layer& drawing = view().Layers()[1];
+  drawing.Image.Fill(0xFFF0F0F0);
+  drawing.Rotate = 90;
+  view().Update();
+  const QPoint under = view().ConvScr2Bmp(1, kPointer);
+  const QPoint unturned(view().ConvXScr2Bmp(1, kPointer.x()), view().ConvYScr2Bmp(1, kPointer.y()));
+  ASSERT_NE(under, unturned);
+  ASSERT_TRUE(drawing.Image.Rect().contains(under));
+  drawing.Image.SetPixel(under.x(), under.y(), 0xFF101010);
+  view().Update();
+  PointAt(kPointer);
+  const QImage before = WithoutOverlay();
+  const QRect cell = LabelCell(kPointer, 10, "Drawing");
+  EXPECT_TRUE(SameIn(Shown(), WithLabel(before, cell, "Drawing", clWhite), cell));
+}
+
 TEST_F(OverlayTest, APointerOutsideEveryBitmapGetsABlackLabel) {
   Choose(form().Draw1);
   SetBrushSize(10);

@@ -120,6 +120,62 @@ TEST_F(ZoomFitTest, AWheelZoomReachesTheTrackBarTheFitCaptionAndTheStatusBar) {
   EXPECT_EQ(ZoomPanel(), "Zoom: 125%");
 }
 
+// The wheel zooms out no further than 1 %, or than the zoom at which the whole document is one
+// screen pixel; the readouts show that zoom and one notch in leaves it again.
+TEST_F(ZoomFitTest, TheWheelZoomsOutNoFurtherThanTheSmallestZoom) {
+  TForm1& f = form();
+  f.SelectPanZoom1->trigger();
+  struct Case {
+    QSize document;
+    double smallest;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {{640, 480}, 1, "1%"}, {{5000, 3}, 1, "1%"}, {{20, 10}, 5, "5%"}, {{7, 3}, 100.0 / 7, "14%"}};
+  const QPoint pointer = view().viewport()->rect().center();
+  const auto wheel = [&](int notches) {
+    QWheelEvent event(pointer, view().viewport()->mapToGlobal(pointer), {}, {0, 120 * notches},
+                      Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view().viewport(), &event);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    view().SetZoom(100);
+    Resize(c.document.width(), c.document.height());
+    for (int i = 0; i < 100; ++i) wheel(-1);
+    EXPECT_DOUBLE_EQ(view().Zoom(), c.smallest);
+    EXPECT_EQ(f.Fit1->text(), c.caption);
+    EXPECT_EQ(ZoomPanel(), QString("Zoom: ") + c.caption);
+    wheel(1);
+    EXPECT_GT(view().Zoom(), c.smallest);
+  }
+}
+
+// A click in the track bar's groove pages the zoom by 10 and leaves its hint on screen, as do
+// the keys; the fit button's own hint shows after a click on it.
+TEST_F(ZoomFitTest, AClickInTheGroovePagesByTenAndItsHintStaysOnScreen) {
+  TForm1& f = form();
+  QCursor::setPos(f.TrackBar1->mapToGlobal(f.TrackBar1->rect().center()));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return QApplication::widgetAt(QCursor::pos()) == f.TrackBar1; }, 2000));
+  QToolTip::hideText();
+  const QPoint groove(f.TrackBar1->width() - 6, f.TrackBar1->height() / 2);
+  QTest::mouseClick(f.TrackBar1, Qt::LeftButton, {}, groove);
+  EXPECT_EQ(f.TrackBar1->value(), 110);
+  EXPECT_DOUBLE_EQ(view().Zoom(), 110);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), "Zoom: 110%");
+  QTest::keyClick(f.TrackBar1, Qt::Key_PageUp);
+  EXPECT_EQ(f.TrackBar1->value(), 120);
+
+  QCursor::setPos(f.Fit1->mapToGlobal(f.Fit1->rect().center()));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return QApplication::widgetAt(QCursor::pos()) == f.Fit1; }, 2000));
+  QTest::mouseClick(f.Fit1, Qt::LeftButton);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), "Zoom or fit the image to the screen");
+}
+
 TEST_F(ZoomFitTest, TheTrackBarsHintShowsAtOnceUnderThePointer) {
   TForm1& f = form();
   QCursor::setPos(f.TrackBar1->mapToGlobal(f.TrackBar1->rect().center()));

@@ -22,6 +22,8 @@ constexpr qint64 kIntervalPerQuiet = 12;  // 60 s between writes by default
 // A lock file without a picture is left when a copy crashed before its first write; it is
 // removed once it is this old, so that a copy that has just made its lock keeps it.
 constexpr qint64 kLoneLockAgeMs = 60000;
+// Where pictures that could not be read are kept, inside the recovery folder.
+constexpr char kUnreadableFolder[] = "unreadable/";
 
 qint64 QuietTime() {
   bool ok = false;
@@ -109,6 +111,16 @@ void Recovery::OfferLeftPictures() {
   }
 }
 
+QString Recovery::SetAside(const QString& path) const {
+  const QDir aside(folder_ + kUnreadableFolder);
+  if (!aside.mkpath(".")) return path;
+  const QFileInfo picture(path);
+  QString target = aside.filePath(picture.fileName());
+  for (int n = 2; QFileInfo::exists(target); ++n)
+    target = aside.filePath(QStringLiteral("%1 %2.ora").arg(picture.completeBaseName()).arg(n));
+  return QFile::rename(path, target) ? target : path;
+}
+
 bool Recovery::Offer(const QString& path) {
   const QFileInfo picture(path);
   FileLock lock(LockPathOf(picture));
@@ -120,8 +132,15 @@ bool Recovery::Offer(const QString& path) {
                            MessageIcon::Question, buttons);
   LoadResult loaded;
   if (answer == MessageButton::Yes) {
-    loaded = ImageIO::Load(path, false);
-    if (!loaded.Ok) ShowError("Cannot open " + loaded.Error);
+    // Stopped by the user: the picture stays, to be offered again.
+    if (!form_.ReadFile(path, false, &loaded)) return false;
+    if (!loaded.Ok) {
+      // What cannot be read now may be read by a later version or another program: kept.
+      ShowError("Cannot open " + loaded.Error + "\n\nThe picture is kept in " +
+                QDir::toNativeSeparators(SetAside(path)));
+      QFile::remove(lock.Path());
+      return false;
+    }
   }
   if (!loaded.Ok) {
     QFile::remove(path);
@@ -160,6 +179,7 @@ void Recovery::Tick() {
     // Undone back to the saved state: nothing left to recover.
     schedule_.Reset(version);
     RemoveFile();
+    cache_.Clear();
     return;
   }
   const qint64 now = clock_.elapsed();
@@ -181,7 +201,7 @@ void Recovery::WriteNow() {
   Job* work = job.get();
   job_ = std::move(job);
   pool_.start([this, work] {
-    work->Ok = ImageIO::SaveLayers(work->Path, work->Layers, work->Params, &work->Error);
+    work->Ok = ImageIO::SaveLayers(work->Path, work->Layers, work->Params, &work->Error, &cache_);
     const std::uint64_t id = work->Id;
     QMetaObject::invokeMethod(
         this, [this, id] { WriteEnded(id); }, Qt::QueuedConnection);
@@ -210,6 +230,7 @@ void Recovery::WriteEnded(std::uint64_t id) {
   const std::unique_ptr<Job> job = std::move(job_);
   if (job->Discarded) {
     QFile::remove(job->Path);
+    cache_.Clear();
     return;
   }
   if (job->Ok) return;
@@ -224,7 +245,11 @@ void Recovery::RemoveFile() {
 }
 
 void Recovery::Discard() {
-  if (job_) job_->Discarded = true;
+  if (job_) {
+    job_->Discarded = true;
+  } else {
+    cache_.Clear();  // the worker, which alone uses it otherwise, is idle
+  }
   RemoveFile();
   schedule_.Reset(form_.ADocument.Version());
 }

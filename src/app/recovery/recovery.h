@@ -5,9 +5,14 @@
 // the layer stack, whose bitmaps share their tiles copy-on-write) and a worker thread encodes
 // and writes it, atomically, so that a crash during a write leaves the last one intact.
 //
+// A write after a change takes the layers whose bitmaps did not change from the last write's
+// file and compresses only the changed rows of the others, fast (zlib level 1) and on every
+// core, so that the file costs little to keep up to date.
+//
 // A normal exit, a save and every replacement of the document (New, Open) remove the file. At
 // start-up, pictures left by copies of the program that did not end normally are offered,
-// newest first. Each running copy holds a lock on "<process id>.lock" for as long as it runs,
+// newest first; one that cannot be read is moved into "unreadable/" in the folder, never
+// deleted. Each running copy holds a lock on "<process id>.lock" for as long as it runs,
 // so several copies never take each other's files; the system drops the lock of a copy that
 // crashes, which is how its file is told from a running copy's.
 //
@@ -23,6 +28,7 @@
 #include <memory>
 
 #include "app/recovery/recovery_schedule.h"
+#include "platform/io/ora_codec.h"
 #include "platform/system/file_lock.h"
 
 class TForm1;
@@ -65,6 +71,8 @@ class Recovery : public QObject {
   void OfferLeftPictures();
   // Asks about the picture at path; true when it was opened (and is now this copy's file).
   bool Offer(const QString& path);
+  // Moves a picture that cannot be read into the folder for those; where it now is.
+  QString SetAside(const QString& path) const;
   // The picture as an untitled document with unsaved changes.
   void OpenRecovered(LoadResult loaded);
 
@@ -80,6 +88,8 @@ class Recovery : public QObject {
   std::uint64_t jobs_ = 0;
   bool warned_ = false;
   bool paused_ = false;
+  // What the last write left for the next one; used by the worker while a write runs.
+  oracodec::WriteCache cache_;
   QThreadPool pool_;
 };
 

@@ -18,13 +18,6 @@ QString PlainCaption(const QString& text) {
   caption.replace('\t', ' ');
   return caption;
 }
-
-qsizetype IndexOfIgnoringCase(const QStringList& list, const QString& text) {
-  for (qsizetype i = 0; i < list.size(); ++i) {
-    if (list[i].compare(text, Qt::CaseInsensitive) == 0) return i;
-  }
-  return -1;
-}
 }  // namespace
 
 void TForm1::PopupMenuMRF1Popup() {
@@ -57,7 +50,8 @@ void TForm1::RecentFileClick(QAction* item) {
   if (TheDialogs().Message(nullptr, "File Does Not Exist", text, MessageIcon::Question, buttons) !=
       MessageButton::Yes)
     return;
-  const qsizetype index = IndexOfIgnoringCase(AMostRecentFiles, path);
+  // Compared with case: on Linux, names that differ by case are different files.
+  const qsizetype index = AMostRecentFiles.indexOf(path);
   if (index < 0) return;
   AMostRecentFiles.removeAt(index);
   // The question ran an event loop; the item may have gone with a rebuilt menu meanwhile.

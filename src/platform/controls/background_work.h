@@ -1,6 +1,9 @@
 #pragma once
 // Long work off the GUI thread, with the windows kept painted meanwhile.
+#include <atomic>
 #include <functional>
+
+class QAbstractButton;
 
 // How the work tells its progress, 0 to 100, from its own thread.
 using PercentReport = std::function<void(int percent)>;
@@ -13,3 +16,10 @@ using PercentReport = std::function<void(int percent)>;
 // is rethrown here.
 void RunWhilePainting(const std::function<void(const PercentReport& report)>& work,
                       const std::function<void(int percent)>& progress);
+
+// The same for work the user may stop: Esc, or a click on cancelButton (shown while the work
+// runs), sets *stop, which the work reads on its own thread to end early. Every other input is
+// refused as above. True when the user stopped the work, at whatever point it then was.
+bool RunStoppable(const std::function<void(const PercentReport& report)>& work,
+                  const std::function<void(int percent)>& progress, QAbstractButton* cancelButton,
+                  std::atomic<bool>* stop);

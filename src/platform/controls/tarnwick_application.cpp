@@ -1,6 +1,12 @@
 #include "platform/controls/tarnwick_application.h"
 
+#include <malloc.h>
+
 #include "platform/controls/errors.h"
+
+OneHeap::OneHeap() {
+  mallopt(M_ARENA_MAX, 1);
+}
 
 TarnwickApplication::TarnwickApplication(int& argc, char** argv) : QApplication(argc, argv) {
   // The window title must read exactly as designed, so no display name is set.

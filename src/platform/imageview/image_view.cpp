@@ -7,6 +7,7 @@
 #include <QPicture>
 #include <QPolygonF>
 #include <QScrollBar>
+#include <QTabletEvent>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -174,17 +175,23 @@ void ImageView::SetDisplayGrid(bool on) {
 
 void ImageView::SetZoom(double percent) {
   if (!(percent > 0)) return;
-  percent = std::min(percent, kMaxZoom);
+  percent = std::clamp(percent, MinZoom(), kMaxZoom);
   if (percent == zoom_) return;
   zoom_ = percent;
   refreshAll();
   emit ViewChange(0);
 }
 
+double ImageView::MinZoom() const {
+  const QSize document = documentSize();
+  const int longest = std::max(document.width(), document.height());
+  return longest > 0 ? std::max(1.0, 100.0 / longest) : 1.0;
+}
+
 double ImageView::FittedZoom() const {
   const QSize document = documentSize();
   if (document.isEmpty()) return zoom_;
-  const QSize room = maximumViewportSize();
+  const QSizeF room = QSizeF(maximumViewportSize()) * DeviceRatio();
   return 100.0 * std::min(static_cast<double>(room.width()) / document.width(),
                           static_cast<double>(room.height()) / document.height());
 }
@@ -209,6 +216,10 @@ void ImageView::SetHighlightedPixel(const QPoint& bitmapPixel) {
   repaintScreenRect(highlightScreenRect());
 }
 
+void ImageView::Select(const QRect& area) {
+  setSelection(area & QRect(QPoint(), documentSize()));
+}
+
 void ImageView::Deselect() {
   setSelection(QRect());
 }
@@ -224,11 +235,12 @@ void ImageView::setSelection(const QRect& selection) {
     impl_->ants.start();
   if (needsFullRefresh()) {
     viewport()->update();
-    return;
+  } else {
+    const QRegion changed = before + selectionOutline();
+    composeRegion(changed);
+    viewport()->update(clientRegion(changed));
   }
-  const QRegion changed = before + selectionOutline();
-  composeRegion(changed);
-  viewport()->update(changed);
+  emit SelectionChange();
 }
 
 void ImageView::advanceMarchingAnts() {
@@ -239,7 +251,7 @@ void ImageView::advanceMarchingAnts() {
   }
   const QRegion outline = selectionOutline();
   composeRegion(outline);
-  viewport()->update(outline);
+  viewport()->update(clientRegion(outline));
 }
 
 void ImageView::SetViewCursor(int cursorNumber) {
@@ -259,6 +271,44 @@ QSize ImageView::documentSize() const {
   return {background.Width(), background.Height()};
 }
 
+double ImageView::DeviceRatio() const {
+  return viewport()->devicePixelRatioF();
+}
+
+QSize ImageView::deviceSize() const {
+  const QSizeF device = QSizeF(viewport()->size()) * DeviceRatio();
+  return {static_cast<int>(std::ceil(device.width() - 1e-6)),
+          static_cast<int>(std::ceil(device.height() - 1e-6))};
+}
+
+QPointF ImageView::deviceCentre(const QPoint& client) const {
+  const double k = DeviceRatio();
+  return {(client.x() + 0.5) * k, (client.y() + 0.5) * k};
+}
+
+QRect ImageView::clientRect(const QRect& device) const {
+  if (device.isEmpty()) return {};
+  const double k = DeviceRatio();
+  const auto down = [k](int d) { return static_cast<int>(std::floor(d / k)); };
+  const auto up = [k](int d) { return static_cast<int>(std::ceil(d / k - 1e-6)); };
+  return QRect(QPoint(down(device.left()), down(device.top())),
+               QPoint(up(device.right() + 1) - 1, up(device.bottom() + 1) - 1));
+}
+
+QRegion ImageView::clientRegion(const QRegion& device) const {
+  QRegion client;
+  for (const QRect& r : device) client += clientRect(r);
+  return client;
+}
+
+int ImageView::deviceX(int documentX) const {
+  return static_cast<int>(std::ceil(origin().x() + documentX * zoom_ / 100.0 - 0.5));
+}
+
+int ImageView::deviceY(int documentY) const {
+  return static_cast<int>(std::ceil(origin().y() + documentY * zoom_ / 100.0 - 0.5));
+}
+
 QSize ImageView::scaledSize() const {
   const QSize document = documentSize();
   const double z = zoom_ / 100.0;
@@ -269,7 +319,7 @@ QSize ImageView::scaledSize() const {
 
 QPoint ImageView::origin() const {
   const QSize scaled = scaledSize();
-  const QSize view = viewport()->size();
+  const QSize view = deviceSize();
   const auto axis = [this](int scaledSide, int viewSide, int scroll) {
     if (scaledSide > viewSide) return -scroll;
     return center_ ? (viewSide - scaledSide) / 2 : 0;
@@ -280,8 +330,9 @@ QPoint ImageView::origin() const {
 
 QPointF ImageView::documentPoint(const QPoint& client) const {
   const QPoint o = origin();
+  const QPointF device = deviceCentre(client);
   const double z = zoom_ / 100.0;
-  return {(client.x() + 0.5 - o.x()) / z, (client.y() + 0.5 - o.y()) / z};
+  return {(device.x() - o.x()) / z, (device.y() - o.y()) / z};
 }
 
 QTransform ImageView::documentToScreen() const {
@@ -326,8 +377,12 @@ bool ImageView::gripsShown() const {
          layer.Visible && !layer.Locked;
 }
 
+int ImageView::gripSize() const {
+  return std::max(1, static_cast<int>(std::lround(Grips.Size * DeviceRatio())));
+}
+
 int ImageView::decorationMargin() const {
-  return gripsShown() ? std::max(kDecorationMargin, Grips.Size / 2 + 2) : kDecorationMargin;
+  return gripsShown() ? std::max(kDecorationMargin, gripSize() / 2 + 2) : kDecorationMargin;
 }
 
 int ImageView::XScr2Bmp(int x, bool currentLayer) const {
@@ -354,19 +409,19 @@ QPoint ImageView::ConvScr2Bmp(int layer, const QPoint& client) const {
 }
 
 int ImageView::XBmp2Scr(int x) const {
-  return static_cast<int>(std::ceil(origin().x() + x * zoom_ / 100.0 - 0.5));
+  return static_cast<int>(std::ceil((origin().x() + x * zoom_ / 100.0) / DeviceRatio() - 0.5));
 }
 
 int ImageView::YBmp2Scr(int y) const {
-  return static_cast<int>(std::ceil(origin().y() + y * zoom_ / 100.0 - 0.5));
+  return static_cast<int>(std::ceil((origin().y() + y * zoom_ / 100.0) / DeviceRatio() - 0.5));
 }
 
 // ---- Composition --------------------------------------------------------------------------------
 
 bool ImageView::needsFullRefresh() const {
-  return impl_->stale || impl_->back.size() != viewport()->size() ||
-         impl_->current != LayersCurrent() || impl_->grips != gripsShown() ||
-         !(impl_->gripStyle == Grips) || impl_->placements != PlacementsOf(layers_);
+  return impl_->stale || impl_->back.size() != deviceSize() || impl_->current != LayersCurrent() ||
+         impl_->grips != gripsShown() || !(impl_->gripStyle == Grips) ||
+         impl_->placements != PlacementsOf(layers_);
 }
 
 void ImageView::shrinkToFit() {
@@ -411,7 +466,7 @@ void ImageView::refreshAll() {
 
 void ImageView::layoutScrollBars() {
   const QSize scaled = scaledSize();
-  const QSize view = viewport()->size();
+  const QSize view = deviceSize();
   const auto layout = [](QScrollBar* bar, int scaledSide, int viewSide) {
     bar->setRange(0, std::max(0, scaledSide - viewSide));
     bar->setPageStep(std::max(1, viewSide));
@@ -422,8 +477,7 @@ void ImageView::layoutScrollBars() {
 }
 
 void ImageView::composeAll() {
-  if (impl_->back.size() != viewport()->size())
-    impl_->back = QImage(viewport()->size(), QImage::Format_RGB32);
+  if (impl_->back.size() != deviceSize()) impl_->back = QImage(deviceSize(), QImage::Format_RGB32);
   for (int i = 0; i < layers_.LayersCount(); ++i) layers_[i].Image.TakeDamage();
   impl_->current = LayersCurrent();
   impl_->placements = PlacementsOf(layers_);
@@ -438,7 +492,7 @@ void ImageView::repaintScreenRect(const QRect& area) {
   const QRect visible = area.adjusted(-m, -m, m, m) & impl_->back.rect();
   if (visible.isEmpty()) return;
   composeRect(visible);
-  viewport()->update(visible);
+  viewport()->update(clientRect(visible));
 }
 
 void ImageView::composeRegion(const QRegion& region) {
@@ -462,7 +516,7 @@ void ImageView::fillBackground(const QRect& area) {
   const QRgb solid = ColorToQRgb(background_);
   const QRgb partner = ChessboardPartner(solid);
   const bool chessboard = background_style_ == BackgroundStyle::Chessboard;
-  const int square = chessboard_size_;
+  const int square = std::max(1, static_cast<int>(std::lround(chessboard_size_ * DeviceRatio())));
   const QPoint o = origin();
   for (int y = area.top(); y <= area.bottom(); ++y) {
     QRgb* line = reinterpret_cast<QRgb*>(impl_->back.scanLine(y));
@@ -515,7 +569,7 @@ void ImageView::drawGrips(QPainter& painter, const Layer& layer) const {
   const QTransform toScreen = documentToScreen();
   painter.setPen(QPen(QColor::fromRgb(ColorToQRgb(Grips.Border)), 0));
   painter.setBrush(QBrush(QColor::fromRgb(ColorToQRgb(Grips.Fill)), Grips.Brush));
-  const int size = std::max(1, Grips.Size);
+  const int size = gripSize();
   for (const LayerGrip& grip : GripsOf(layer)) {
     const QPointF centre = toScreen.map(grip.document);
     const QRect box(static_cast<int>(std::lround(centre.x() - size / 2.0)),
@@ -559,10 +613,16 @@ void ImageView::drawGrid(QPainter& painter, const QRect& area) const {
       ScreenPixels(documentToScreen().mapRect(QRectF(QPointF(0, 0), QSizeF(document)))) & area;
   if (onScreen.isEmpty()) return;
   painter.setPen(QPen(QColor(128, 128, 128), 0));
-  for (int x = std::max(0, XScr2Bmp(onScreen.left())); x <= XScr2Bmp(onScreen.right()); ++x)
-    painter.drawLine(XBmp2Scr(x), onScreen.top(), XBmp2Scr(x), onScreen.bottom());
-  for (int y = std::max(0, YScr2Bmp(onScreen.top())); y <= YScr2Bmp(onScreen.bottom()); ++y)
-    painter.drawLine(onScreen.left(), YBmp2Scr(y), onScreen.right(), YBmp2Scr(y));
+  // Document columns and rows under the device pixels from `from` to `to`.
+  const double z = zoom_ / 100.0;
+  const QPoint o = origin();
+  const auto under = [z](int device, int originAxis) {
+    return static_cast<int>(std::floor((device + 0.5 - originAxis) / z));
+  };
+  for (int x = std::max(0, under(onScreen.left(), o.x())); x <= under(onScreen.right(), o.x()); ++x)
+    painter.drawLine(deviceX(x), onScreen.top(), deviceX(x), onScreen.bottom());
+  for (int y = std::max(0, under(onScreen.top(), o.y())); y <= under(onScreen.bottom(), o.y()); ++y)
+    painter.drawLine(onScreen.left(), deviceY(y), onScreen.right(), deviceY(y));
 }
 
 // ---- Painting -----------------------------------------------------------------------------------
@@ -570,7 +630,19 @@ void ImageView::drawGrid(QPainter& painter, const QRect& area) const {
 void ImageView::paintEvent(QPaintEvent* event) {
   if (needsFullRefresh()) composeAll();
   QPainter painter(viewport());
-  for (const QRect& r : event->region()) painter.drawImage(r.topLeft(), impl_->back, r);
+  // The back buffer goes to the screen one device pixel to one.
+  const double k = DeviceRatio();
+  painter.save();
+  painter.scale(1 / k, 1 / k);
+  for (const QRect& r : event->region()) {
+    const QRect device = QRect(QPoint(static_cast<int>(std::floor(r.left() * k)),
+                                      static_cast<int>(std::floor(r.top() * k))),
+                               QPoint(static_cast<int>(std::ceil((r.right() + 1) * k)) - 1,
+                                      static_cast<int>(std::ceil((r.bottom() + 1) * k)) - 1)) &
+                         impl_->back.rect();
+    painter.drawImage(device.topLeft(), impl_->back, device);
+  }
+  painter.restore();
   paintOverlay(painter, event->region());
 }
 
@@ -624,5 +696,13 @@ bool ImageView::viewportEvent(QEvent* event) {
     gestureEvent(static_cast<QGestureEvent*>(event));
     return true;
   }
-  return QAbstractScrollArea::viewportEvent(event);
+  switch (event->type()) {
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+      tabletEvent(static_cast<QTabletEvent*>(event));
+      return event->isAccepted();
+    default:
+      return QAbstractScrollArea::viewportEvent(event);
+  }
 }

@@ -9,7 +9,10 @@
 //
 // Coordinate spaces: view client pixels (of the viewport widget, (0,0) top left), document
 // pixels (the background layer's bitmap, in which layers are placed) and each layer's own
-// bitmap pixels. Repaints are proportional to what changed: the view keeps a back buffer of
+// bitmap pixels. Inside, the view composes and draws in device pixels (DeviceRatio of them to
+// a client pixel on a scaled screen), so that at 100 % one document pixel is one device pixel
+// and frames, grips and the grid are sharp; the zoom counts device pixels, and the scroll bars
+// move in device pixels. Repaints are proportional to what changed: the view keeps a back buffer of
 // the visible area only, recomposites the screen rectangles of the bitmaps' damage, and on a
 // scroll moves the buffer and composes only what comes into view.
 #include <QAbstractScrollArea>
@@ -25,6 +28,7 @@
 #include "platform/imaging/document.h"
 
 class QGestureEvent;
+class QTabletEvent;
 class QPainter;
 class ImageView;
 class OutlinePainter;
@@ -73,6 +77,13 @@ struct ViewGestures {
   bool Pan = false;
   bool Zoom = false;
   bool LayerRotate = false;
+};
+
+// The device behind the latest press, move or release: a stylus's pressure (0..1) and whether
+// its eraser end touches; a mouse reads as full pressure and no eraser.
+struct PointerDevice {
+  double pressure = 1.0;
+  bool eraser = false;
 };
 
 enum class GripShape { Square, Ellipse };
@@ -129,11 +140,15 @@ class ImageView : public QAbstractScrollArea {
   // Alpha channel of the current layer's bitmap (HasAlphaChannel with Validate = False).
   bool HasAlphaChannel() const;
 
+  // Device pixels per view client pixel: 1, or the screen's scale (1.5, 2, ...).
+  double DeviceRatio() const;
   double Zoom() const { return zoom_; }
-  // Accepts 0 < percent (at most kMaxZoom); raises ViewChange on an effective change only,
-  // before it returns.
+  // Accepts 0 < percent, held between MinZoom and kMaxZoom; raises ViewChange on an effective
+  // change only, before it returns.
   void SetZoom(double percent);
   static constexpr double kMaxZoom = 100000.0;
+  // The larger of 1 % and the zoom at which the whole document is one screen pixel.
+  double MinZoom() const;
   void Fit();  // zoom so that the whole document fits, smaller documents enlarged
   // The zoom at which the whole document fits the view without scroll bars.
   double FittedZoom() const;
@@ -178,6 +193,9 @@ class ImageView : public QAbstractScrollArea {
   // True while the primary button, pressed over the view, is held: taken before MouseDown
   // of a left press is raised, given up before MouseUp of the left release.
   bool MouseCapture() const { return capture_; }
+  // A stylus on a graphics tablet raises the same mouse events as a mouse; this tells them
+  // apart while they are raised.
+  const PointerDevice& Pointer() const { return pointer_; }
 
   // ---- Interaction --------------------------------------------------------------------------
   // A press starts at most one interaction. Of the two sets, the one written last is asked
@@ -192,8 +210,11 @@ class ImageView : public QAbstractScrollArea {
   // of the view's interactions.
   std::function<bool()> PointerClaimed;
   // The rectangle chosen with miSelect, in document pixels; empty when nothing is selected.
-  // Its outline is animated while it is shown.
+  // Its outline is animated while it is shown. With miSelect a press inside it moves it and a
+  // press on its edges or corners resizes it; a press elsewhere chooses a new one.
   QRect Selection() const { return selection_; }
+  // Selects the part of area (document pixels) inside the document.
+  void Select(const QRect& area);
   void Deselect();
   // A cursor of the cursor table (see platform/system/cursors.h) or a Qt::CursorShape value.
   void SetViewCursor(int cursorNumber);
@@ -212,6 +233,8 @@ class ImageView : public QAbstractScrollArea {
   void LayerEditRecorded(const QString& caption);
   void Progress(int percent);
   void FinishWork();
+  // Raised after every change of the selection, by the mouse or by code.
+  void SelectionChange();
   // Raised at the end of every paint, after the layers. The painter draws in view client
   // coordinates and is recorded, so that the view knows the overlay's extent and repaints
   // its old place when it moves; painter.device() is therefore not the viewport.
@@ -226,14 +249,21 @@ class ImageView : public QAbstractScrollArea {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void tabletEvent(QTabletEvent* event) override;
 
  private:
   friend class InteractionSet;
   struct Impl;
 
-  QSize documentSize() const;  // the background's bitmap
-  QSize scaledSize() const;    // the document on screen
-  QPoint origin() const;       // view client position of document pixel (0, 0)
+  QSize documentSize() const;                        // the background's bitmap
+  QSize deviceSize() const;                          // of the viewport, in device pixels
+  QPointF deviceCentre(const QPoint& client) const;  // of the client pixel, in device pixels
+  QRect clientRect(const QRect& device) const;       // the client pixels that cover it
+  QRegion clientRegion(const QRegion& device) const;
+  int deviceX(int documentX) const;  // device column of the document pixel's left edge
+  int deviceY(int documentY) const;
+  QSize scaledSize() const;  // the document on screen
+  QPoint origin() const;     // view client position of document pixel (0, 0)
   QPointF documentPoint(const QPoint& client) const;  // of the client pixel's centre
   QTransform documentToScreen() const;
   QTransform bitmapToScreen(const Layer& layer) const;
@@ -242,6 +272,7 @@ class ImageView : public QAbstractScrollArea {
   QRect selectionScreenRect() const;
   QRegion selectionOutline() const;  // the screen area of the animated outline
   bool gripsShown() const;           // of the current layer
+  int gripSize() const;              // in device pixels
   int decorationMargin() const;
 
   bool needsFullRefresh() const;
@@ -268,6 +299,10 @@ class ImageView : public QAbstractScrollArea {
 
   // Interactions (image_view_interaction.cpp).
   void releaseCapture();
+  // What a mouse or a stylus does, with the button that changed and the buttons held.
+  void pointerPressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& pos);
+  void pointerMoved(Qt::MouseButtons held, Qt::KeyboardModifiers modifiers, const QPoint& pos);
+  void pointerReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& pos);
   void zoomAround(const QPointF& client, double percent);
   void scrollBy(const QPointF& delta);
   void turnCurrentLayer(double degrees);
@@ -281,6 +316,11 @@ class ImageView : public QAbstractScrollArea {
   bool changeCurrentLayer(const LayerPlace& place, const QString& caption);
   int selectableLayerAt(const QPointF& document) const;
   int gripAt(const QPoint& client) const;  // index into GripsOf, or -1
+  // Which edges of the selection a press at client takes (an OR of SelectionEdge values, all
+  // four inside it); 0 when it misses the selection.
+  unsigned selectionPartAt(const QPoint& client) const;
+  bool selectionHandlesShown() const;  // a press would move or resize the selection
+  void dragSelection(const QPointF& document);
   void showHoverCursor(const QPoint& client);
   void gestureEvent(QGestureEvent* event);
 
@@ -295,6 +335,7 @@ class ImageView : public QAbstractScrollArea {
   double zoom_ = 100.0;
   QPoint highlighted_{-1, -1};
   bool capture_ = false;
+  PointerDevice pointer_;
   int cursor_number_ = 0;
   int chessboard_size_ = 16;
   bool center_ = true;

@@ -31,8 +31,13 @@ struct Placement {
   bool operator==(const Placement&) const = default;
 };
 
+// The parts of the selection a press takes: one edge, two at a corner, or all four, which
+// moves it whole.
+enum SelectionEdge : unsigned { kLeftEdge = 1u, kTopEdge = 2u, kRightEdge = 4u, kBottomEdge = 8u };
+constexpr unsigned kWholeSelection = kLeftEdge | kTopEdge | kRightEdge | kBottomEdge;
+
 struct ImageView::Impl {
-  enum class Drag { None, Scroll, Select, MoveLayer, ResizeLayer, TurnLayer };
+  enum class Drag { None, Scroll, Select, ChangeSelection, MoveLayer, ResizeLayer, TurnLayer };
 
   QImage back;  // the composite of the visible area, in view client pixels
   // What the back buffer was composed from; any difference means a full recomposite.
@@ -50,15 +55,17 @@ struct ImageView::Impl {
   int antsPhase = 0;  // dash offset of the outline, in pixels
 
   Drag drag = Drag::None;
-  QPoint dragStart;           // client position of the press
-  QPointF pressDocument;      // document position of the press
-  QPoint scrollStart;         // scroll bar values at the press
-  LayerPlace placeStart;      // of the current layer at the press
-  double rotateStart = 0;     // of the current layer at the press
-  int grip = -1;              // index into GripsOf of the grip being dragged
-  QPointF gripStart;          // its document position at the press
-  QPointF turnCentre;         // document position of the layer's centre at the press
-  QPoint selectionStart;      // document pixel of the press
-  bool gripCursor = false;    // the cursor shows a grip's resize direction
-  bool editRecorded = false;  // the drag or gesture under way has recorded its undo step
+  QPoint dragStart;            // client position of the press
+  QPointF pressDocument;       // document position of the press
+  QPoint scrollStart;          // scroll bar values at the press
+  LayerPlace placeStart;       // of the current layer at the press
+  double rotateStart = 0;      // of the current layer at the press
+  int grip = -1;               // index into GripsOf of the grip being dragged
+  QPointF gripStart;           // its document position at the press
+  QPointF turnCentre;          // document position of the layer's centre at the press
+  QPoint selectionStart;       // document pixel of the press
+  QRect selectionAtPress;      // the selection as the press found it
+  unsigned selectionPart = 0;  // the SelectionEdge values the press took
+  bool gripCursor = false;     // the cursor shows how a press there resizes or moves
+  bool editRecorded = false;   // the drag or gesture under way has recorded its undo step
 };

@@ -5,6 +5,7 @@
 #include <QPanGesture>
 #include <QPinchGesture>
 #include <QScrollBar>
+#include <QTabletEvent>
 #include <QWheelEvent>
 #include <cmath>
 #include <numbers>
@@ -17,6 +18,7 @@ namespace {
 constexpr double kWheelZoomStep = 1.25;  // per notch
 constexpr int kGripReach = 2;            // pixels around a grip that still grab it
 constexpr int kKeptInside = 8;           // screen pixels of a dragged layer kept in the image
+constexpr int kEdgeReach = 4;            // pixels either side of a selection edge that take it
 
 QPoint FloorPoint(const QPointF& p) {
   return {static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y()))};
@@ -31,33 +33,95 @@ Qt::CursorShape GripCursor(const QPointF& centre, const QPointF& grip) {
   const int octant = static_cast<int>(std::lround(degrees / 45.0)) % 4;
   return kByOctant[octant];
 }
+
+Qt::CursorShape SelectionCursor(unsigned part) {
+  switch (part) {
+    case kWholeSelection:
+      return Qt::SizeAllCursor;
+    case kLeftEdge | kTopEdge:
+    case kRightEdge | kBottomEdge:
+      return Qt::SizeFDiagCursor;
+    case kRightEdge | kTopEdge:
+    case kLeftEdge | kBottomEdge:
+      return Qt::SizeBDiagCursor;
+    case kLeftEdge:
+    case kRightEdge:
+      return Qt::SizeHorCursor;
+    default:
+      return Qt::SizeVerCursor;
+  }
+}
+
+// The edge of the two that is within reach of at, the nearer one when both are; 0 for none.
+unsigned NearerEdge(int at, int low, int high, unsigned lowEdge, unsigned highEdge) {
+  const int toLow = std::abs(at - low);
+  const int toHigh = std::abs(at - high);
+  if (std::min(toLow, toHigh) > kEdgeReach) return 0;
+  return toLow <= toHigh ? lowEdge : highEdge;
+}
 }  // namespace
 
 void ImageView::mousePressEvent(QMouseEvent* event) {
-  const QPoint pos = event->position().toPoint();
-  if (event->button() == Qt::LeftButton) {
-    capture_ = true;
-    beginInteraction(pos);
-  }
-  emit MouseDown(event->button(), event->modifiers(), pos.x(), pos.y());
+  pointer_ = {};
+  pointerPressed(event->button(), event->modifiers(), event->position().toPoint());
 }
 
 void ImageView::mouseMoveEvent(QMouseEvent* event) {
+  pointer_ = {};
+  pointerMoved(event->buttons(), event->modifiers(), event->position().toPoint());
+}
+
+void ImageView::mouseReleaseEvent(QMouseEvent* event) {
+  pointer_ = {};
+  pointerReleased(event->button(), event->modifiers(), event->position().toPoint());
+}
+
+// The stylus acts as the mouse does, with its pressure and its end known meanwhile. Taken
+// here, so that Qt does not raise the mouse events again from it.
+void ImageView::tabletEvent(QTabletEvent* event) {
+  pointer_ = {event->pressure(), event->pointerType() == QPointingDevice::PointerType::Eraser};
   const QPoint pos = event->position().toPoint();
+  switch (event->type()) {
+    case QEvent::TabletPress:
+      pointerPressed(event->button(), event->modifiers(), pos);
+      break;
+    case QEvent::TabletMove:
+      pointerMoved(event->buttons(), event->modifiers(), pos);
+      break;
+    case QEvent::TabletRelease:
+      pointerReleased(event->button(), event->modifiers(), pos);
+      break;
+    default:
+      return;
+  }
+  event->accept();
+}
+
+void ImageView::pointerPressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                               const QPoint& pos) {
+  if (button == Qt::LeftButton) {
+    capture_ = true;
+    beginInteraction(pos);
+  }
+  emit MouseDown(button, modifiers, pos.x(), pos.y());
+}
+
+void ImageView::pointerMoved(Qt::MouseButtons held, Qt::KeyboardModifiers modifiers,
+                             const QPoint& pos) {
   // A release that went elsewhere (to an error box or a menu opened during the drag) must not
   // leave the view drawing on plain moves.
-  if (capture_ && !(event->buttons() & Qt::LeftButton)) releaseCapture();
+  if (capture_ && !(held & Qt::LeftButton)) releaseCapture();
   if (capture_)
     continueInteraction(pos);
   else
     showHoverCursor(pos);
-  emit MouseMove(event->modifiers(), pos.x(), pos.y());
+  emit MouseMove(modifiers, pos.x(), pos.y());
 }
 
-void ImageView::mouseReleaseEvent(QMouseEvent* event) {
-  const QPoint pos = event->position().toPoint();
-  if (event->button() == Qt::LeftButton) releaseCapture();
-  emit MouseUp(event->button(), event->modifiers(), pos.x(), pos.y());
+void ImageView::pointerReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                                const QPoint& pos) {
+  if (button == Qt::LeftButton) releaseCapture();
+  emit MouseUp(button, modifiers, pos.x(), pos.y());
 }
 
 void ImageView::releaseCapture() {
@@ -82,15 +146,18 @@ void ImageView::zoomAround(const QPointF& client, double percent) {
   SetZoom(percent);
   // The zoom now in force: the view-change handlers may have set another one.
   const double z = zoom_ / 100.0;
-  horizontalScrollBar()->setValue(static_cast<int>(std::lround(anchor.x() * z - pixel.x() - 0.5)));
-  verticalScrollBar()->setValue(static_cast<int>(std::lround(anchor.y() * z - pixel.y() - 0.5)));
+  const QPointF device = deviceCentre(pixel);
+  horizontalScrollBar()->setValue(static_cast<int>(std::lround(anchor.x() * z - device.x())));
+  verticalScrollBar()->setValue(static_cast<int>(std::lround(anchor.y() * z - device.y())));
 }
 
+// delta in client pixels; the scroll bars count device pixels.
 void ImageView::scrollBy(const QPointF& delta) {
+  const QPointF device = delta * DeviceRatio();
   horizontalScrollBar()->setValue(horizontalScrollBar()->value() -
-                                  static_cast<int>(std::lround(delta.x())));
+                                  static_cast<int>(std::lround(device.x())));
   verticalScrollBar()->setValue(verticalScrollBar()->value() -
-                                static_cast<int>(std::lround(delta.y())));
+                                static_cast<int>(std::lround(device.y())));
 }
 
 void ImageView::recordLayerEdit(const QString& caption) {
@@ -163,7 +230,9 @@ bool ImageView::beginGeneralInteraction(const QPoint&) {
   if (wanted & miSelect) {
     // The selection changes only once the pointer moves, so that a click keeps it.
     impl_->selectionStart = FloorPoint(impl_->pressDocument);
-    impl_->drag = Impl::Drag::Select;
+    impl_->selectionAtPress = selection_;
+    impl_->selectionPart = selectionPartAt(impl_->dragStart);
+    impl_->drag = impl_->selectionPart ? Impl::Drag::ChangeSelection : Impl::Drag::Select;
     return true;
   }
   if (wanted & miScroll) {
@@ -181,8 +250,10 @@ void ImageView::continueInteraction(const QPoint& client) {
     case Impl::Drag::None:
       return;
     case Impl::Drag::Scroll:
-      horizontalScrollBar()->setValue(impl_->scrollStart.x() - moved.x());
-      verticalScrollBar()->setValue(impl_->scrollStart.y() - moved.y());
+      horizontalScrollBar()->setValue(impl_->scrollStart.x() -
+                                      static_cast<int>(std::lround(moved.x() * DeviceRatio())));
+      verticalScrollBar()->setValue(impl_->scrollStart.y() -
+                                    static_cast<int>(std::lround(moved.y() * DeviceRatio())));
       return;
     case Impl::Drag::Select: {
       if (moved.isNull()) return;
@@ -193,8 +264,12 @@ void ImageView::continueInteraction(const QPoint& client) {
       setSelection(chosen & QRect(QPoint(), documentSize()));
       return;
     }
+    case Impl::Drag::ChangeSelection:
+      if (!moved.isNull()) dragSelection(document);
+      return;
     case Impl::Drag::MoveLayer: {
-      const double z = zoom_ / 100.0;
+      // Client pixels moved, in document pixels.
+      const double z = zoom_ / 100.0 / DeviceRatio();
       LayerPlace place = impl_->placeStart;
       place.PosX += static_cast<int>(std::lround(moved.x() / z));
       place.PosY += static_cast<int>(std::lround(moved.y() / z));
@@ -233,6 +308,32 @@ void ImageView::continueInteraction(const QPoint& client) {
   }
 }
 
+// The edges the press took follow the pointer in whole document pixels; moved whole, the
+// selection keeps its size and stays inside the document.
+void ImageView::dragSelection(const QPointF& document) {
+  const QPointF delta = document - impl_->pressDocument;
+  const int dx = static_cast<int>(std::lround(delta.x()));
+  const int dy = static_cast<int>(std::lround(delta.y()));
+  const QRect start = impl_->selectionAtPress;
+  const QSize bounds = documentSize();
+  const unsigned part = impl_->selectionPart;
+  if (part == kWholeSelection) {
+    const int x = std::clamp(start.x() + dx, 0, std::max(0, bounds.width() - start.width()));
+    const int y = std::clamp(start.y() + dy, 0, std::max(0, bounds.height() - start.height()));
+    Select(QRect(QPoint(x, y), start.size()));
+    return;
+  }
+  const auto edge = [part](int at, unsigned which, int by, int side) {
+    return std::clamp(at + ((part & which) ? by : 0), 0, side - 1);
+  };
+  const int left = edge(start.left(), kLeftEdge, dx, bounds.width());
+  const int right = edge(start.right(), kRightEdge, dx, bounds.width());
+  const int top = edge(start.top(), kTopEdge, dy, bounds.height());
+  const int bottom = edge(start.bottom(), kBottomEdge, dy, bounds.height());
+  Select(QRect(QPoint(std::min(left, right), std::min(top, bottom)),
+               QPoint(std::max(left, right), std::max(top, bottom))));
+}
+
 bool ImageView::changeCurrentLayer(const LayerPlace& place, const QString& caption) {
   Layer& layer = layers_.Current();
   if (PlaceOf(layer) == place) return false;
@@ -260,9 +361,9 @@ int ImageView::selectableLayerAt(const QPointF& document) const {
 
 int ImageView::gripAt(const QPoint& client) const {
   const QTransform toScreen = documentToScreen();
-  const double reach = std::max(1, Grips.Size) / 2.0 + kGripReach;
+  const double reach = gripSize() / 2.0 + kGripReach * DeviceRatio();
   const auto grips = GripsOf(layers_.Current());
-  const QPointF at(client.x() + 0.5, client.y() + 0.5);
+  const QPointF at = deviceCentre(client);
   for (std::size_t i = 0; i < grips.size(); ++i) {
     const QPointF d = toScreen.map(grips[i].document) - at;
     if (std::abs(d.x()) <= reach && std::abs(d.y()) <= reach) return static_cast<int>(i);
@@ -270,8 +371,33 @@ int ImageView::gripAt(const QPoint& client) const {
   return -1;
 }
 
-// Over a grip the cursor shows the way it resizes; elsewhere the view's own cursor.
+unsigned ImageView::selectionPartAt(const QPoint& client) const {
+  if (selection_.isEmpty()) return 0;
+  const QRect s = clientRect(selectionScreenRect());
+  if (!s.adjusted(-kEdgeReach, -kEdgeReach, kEdgeReach, kEdgeReach).contains(client)) return 0;
+  const unsigned edges = NearerEdge(client.x(), s.left(), s.right(), kLeftEdge, kRightEdge) |
+                         NearerEdge(client.y(), s.top(), s.bottom(), kTopEdge, kBottomEdge);
+  return edges ? edges : kWholeSelection;
+}
+
+// As a press would go: the general set is asked first when it was written last, or when the
+// layer set is empty.
+bool ImageView::selectionHandlesShown() const {
+  if (!(MouseInteractGeneral & miSelect) || selection_.isEmpty()) return false;
+  if (PointerClaimed && PointerClaimed()) return false;
+  return MouseInteractLayers == 0u ||
+         MouseInteractGeneral.WriteOrder() > MouseInteractLayers.WriteOrder();
+}
+
+// Over a grip the cursor shows the way it resizes, over the selection how a press there moves
+// or resizes it; elsewhere the view's own cursor.
 void ImageView::showHoverCursor(const QPoint& client) {
+  const unsigned part = selectionHandlesShown() ? selectionPartAt(client) : 0;
+  if (part) {
+    viewport()->setCursor(SelectionCursor(part));
+    impl_->gripCursor = true;
+    return;
+  }
   const int grip = gripsShown() ? gripAt(client) : -1;
   if (grip < 0) {
     if (impl_->gripCursor) viewport()->setCursor(CursorFor(cursor_number_));

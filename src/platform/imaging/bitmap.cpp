@@ -420,9 +420,11 @@ Bitmap Bitmap::FromImage(const QImage& image) {
   return bitmap;
 }
 
-QRect Bitmap::areaDifferingFrom(const Bitmap& other) const {
-  QRect area;
-  if (grid_ == other.grid_) return area;
+// Calls fn(tx, ty) for every tile position whose tile is not other's (same size), skipping the
+// blocks the two share, until fn returns false; false then.
+template <class Fn>
+bool Bitmap::forEachTileNotShared(const Bitmap& other, Fn fn) const {
+  if (grid_ == other.grid_) return true;
   for (int by = 0; by < blocksY(); ++by) {
     for (int bx = 0; bx < blocksX(); ++bx) {
       const std::size_t b = static_cast<std::size_t>(by * blocksX() + bx);
@@ -431,11 +433,20 @@ QRect Bitmap::areaDifferingFrom(const Bitmap& other) const {
       const int lastTx = std::min(tilesX(), (bx + 1) * kBlockTiles);
       for (int ty = by * kBlockTiles; ty < lastTy; ++ty) {
         for (int tx = bx * kBlockTiles; tx < lastTx; ++tx) {
-          if (tileAt(tx, ty) != other.tileAt(tx, ty)) area |= tileRect(tx, ty);
+          if (tileAt(tx, ty) != other.tileAt(tx, ty) && !fn(tx, ty)) return false;
         }
       }
     }
   }
+  return true;
+}
+
+QRect Bitmap::areaDifferingFrom(const Bitmap& other) const {
+  QRect area;
+  forEachTileNotShared(other, [&](int tx, int ty) {
+    area |= tileRect(tx, ty);
+    return true;
+  });
   return area;
 }
 
@@ -497,27 +508,17 @@ std::shared_ptr<const Bitmap::PixelChanges> Bitmap::ChangesTo(const Bitmap& newe
   changes->hasAlpha = has_alpha_;
   changes->full = full_;
   changes->version = version_;
-  if (grid_ == newer.grid_) return changes;
   int differing = 0;
   // A tile kept at several positions (a fill's) costs its memory once.
   std::unordered_set<const Tile*> kept;
-  for (int by = 0; by < blocksY(); ++by) {
-    for (int bx = 0; bx < blocksX(); ++bx) {
-      const std::size_t b = static_cast<std::size_t>(by * blocksX() + bx);
-      if ((*grid_)[b] == (*newer.grid_)[b]) continue;
-      const int lastTy = std::min(tilesY(), (by + 1) * kBlockTiles);
-      const int lastTx = std::min(tilesX(), (bx + 1) * kBlockTiles);
-      for (int ty = by * kBlockTiles; ty < lastTy; ++ty) {
-        for (int tx = bx * kBlockTiles; tx < lastTx; ++tx) {
-          const Tile* old = tileAt(tx, ty);
-          if (old == newer.tileAt(tx, ty)) continue;
-          if (++differing > maxTiles) return nullptr;
-          kept.insert(old);
-          appendChangedRuns(*old, *newer.tileAt(tx, ty), tileRect(tx, ty), *changes);
-        }
-      }
-    }
-  }
+  const bool few = forEachTileNotShared(newer, [&](int tx, int ty) {
+    if (++differing > maxTiles) return false;
+    const Tile* old = tileAt(tx, ty);
+    kept.insert(old);
+    appendChangedRuns(*old, *newer.tileAt(tx, ty), tileRect(tx, ty), *changes);
+    return true;
+  });
+  if (!few) return nullptr;
   if (changes->Bytes() >= kept.size() * sizeof(Tile)) return nullptr;
   return changes;
 }

@@ -115,6 +115,9 @@ class Bitmap {
   // Memory held by tiles of this bitmap that are not shared with `other` at the same
   // position (all tiles when the sizes differ). With other empty: all tile memory.
   std::size_t BytesNotSharedWith(const Bitmap& other) const;
+  // Where this bitmap may differ from `other`, of the same size: the bounding rectangle of the
+  // tiles the two do not share. Empty when they share them all.
+  QRect AreaDifferingFrom(const Bitmap& other) const { return areaDifferingFrom(other); }
 
   // Apply a per-pixel function to every pixel (0xAARRGGBB). fn gets the pixels of one tile at
   // a time and must treat each pixel alone, because a tile shared by many positions is passed
@@ -159,6 +162,8 @@ class Bitmap {
   static void appendChangedRuns(const Tile& old, const Tile& now, const QRect& area,
                                 PixelChanges& changes);
   QRect areaDifferingFrom(const Bitmap& other) const;  // same size: tiles not shared
+  template <class Fn>
+  bool forEachTileNotShared(const Bitmap& other, Fn fn) const;
   // Row access inside one tile: (x, y) must lie inside the bitmap; the pointer is valid up to
   // the end of that tile's row. The writable form unshares the tile and records no damage.
   const QRgb* rowAt(int x, int y) const;

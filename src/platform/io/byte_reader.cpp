@@ -4,8 +4,8 @@
 
 #include "platform/io/codecs.h"
 
-bool DecodeMapped(const QString& path, void (*decode)(Bytes*, DecodedImage*), DecodedImage* out,
-                  QString* error) {
+bool DecodeMapped(const QString& path, const std::function<void(Bytes*, DecodedImage*)>& decode,
+                  DecodedImage* out, QString* error) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     *error = file.errorString();

@@ -3,6 +3,7 @@
 // refusal that ends a decode from deep inside its loops. Internal to platform/io.
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 
 // Why a file is refused; thrown by the decoders, caught by DecodeMapped.
 struct Refusal {
@@ -53,5 +54,5 @@ struct DecodedImage;
 
 // Maps the file at path (no copy) and runs decode over its bytes into *out. False with *error
 // set, and *out left without pixels, when the file cannot be read or decode refuses it.
-bool DecodeMapped(const QString& path, void (*decode)(Bytes*, DecodedImage*), DecodedImage* out,
-                  QString* error);
+bool DecodeMapped(const QString& path, const std::function<void(Bytes*, DecodedImage*)>& decode,
+                  DecodedImage* out, QString* error);

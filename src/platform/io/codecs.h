@@ -39,7 +39,14 @@ struct DecodedImage {
   Codec DecodedBy = Codec::None;   // set by the decoder itself
   Depth FileDepth = Depth::Rgb24;  // the depth the file was stored in
   std::vector<DecodedLayer> Layers;
+  // Only the first rows could be read (the file is cut short or damaged after them); the rest
+  // of the picture is transparent.
+  bool Partial = false;
 };
+
+// Told the share of the picture decoded so far, 0 to 1, on the thread that decodes; false
+// stops the decoding, which then fails at once.
+using DecodeProgress = std::function<bool(double share)>;
 
 // The depth of a file storing bitsPerPixel bits a pixel: palette depths up to 8, colour above.
 Depth DepthOfBits(int bitsPerPixel);
@@ -51,6 +58,8 @@ struct SizeLimits {
   qint64 maxPixels;
 };
 
+// A size as every message writes it: "40000 × 2 pixels".
+QString SizeText(const QSize& size);
 // False with *error set when size is beyond ImageIO's limits (or not a proper size).
 bool WithinSizeLimits(const QSize& size, QString* error);
 // The same against a codec's limits; `action` ("opened", "saved") completes the message that
@@ -63,27 +72,58 @@ using RowProgress = std::function<void(double share)>;
 
 namespace jpegcodec {
 // Every JPEG: grey, colour and CMYK, baseline and progressive; turned upright by its EXIF
-// orientation.
-bool Read(const QString& path, DecodedImage* out, QString* error);
+// orientation. A file cut short or damaged after its first rows gives those rows (Partial).
+bool Read(const QString& path, DecodedImage* out, QString* error,
+          const DecodeProgress& progress = {});
 // Writes rows as a colour JPEG of quality 1 to 100 (libjpeg's scale).
 bool Write(const RowSource& rows, int quality, ByteSink* sink, const RowProgress& progress,
            QString* error);
 }  // namespace jpegcodec
 
 namespace pngcodec {
-// Every PNG: all colour types and bit depths, transparent colour keys, interlaced files.
-bool Read(const QString& path, DecodedImage* out, QString* error);
+// Every PNG: all colour types and bit depths, transparent colour keys, interlaced files. A plain
+// file cut short or damaged after its first rows gives those rows (Partial).
+bool Read(const QString& path, DecodedImage* out, QString* error,
+          const DecodeProgress& progress = {});
 // The same for a PNG held inside another file (an icon's entry).
 bool ReadBytes(const uchar* data, qint64 size, DecodedImage* out, QString* error);
+
+// The image data of a write, band by band, so that a later write of mostly the same rows takes
+// over the bands whose rows did not change instead of compressing them again.
+struct BandRecord {
+  qint64 length;        // of its filtered data
+  quint32 adler;        // of its filtered data
+  qint64 deflatedSize;  // of its part of the zlib stream
+};
+struct Bands {
+  int width = 0;
+  int height = 0;
+  bool alpha = false;
+  int level = -1;
+  int bandBytes = 0;
+  std::vector<BandRecord> bands;
+};
 
 struct WriteOptions {
   int threads = 0;             // 0: every core, within a memory budget
   int bandBytes = 256 * 1024;  // of filtered image data a thread compresses at a time
 };
+struct BandReuse {
+  // An earlier write of a picture of the same size, depth and level: its bands, its image data
+  // (ImageData of its file) and whether rows [top, top + count) have changed since. Bands whose
+  // rows have not are taken over as they are.
+  const Bands* earlier = nullptr;
+  const QByteArray* earlierData = nullptr;
+  std::function<bool(int top, int count)> changed;
+  Bands* written = nullptr;  // when set, receives this write's bands
+};
+// The image data of a PNG: its IDAT chunks joined, one zlib stream; empty when it is no PNG.
+QByteArray ImageData(const QByteArray& png);
 // Writes rows as an 8-bit RGBA (depth Rgba32) or RGB (any other depth) PNG, the image data
 // deflated at zlib level `compression` (0 to 9).
 bool Write(const RowSource& rows, Depth depth, int compression, ByteSink* sink,
-           const RowProgress& progress, QString* error, const WriteOptions& options = {});
+           const RowProgress& progress, QString* error, const WriteOptions& options = {},
+           const BandReuse& reuse = {});
 }  // namespace pngcodec
 
 namespace tgacodec {
@@ -99,8 +139,10 @@ bool Write(const RowSource& rows, Depth depth, ByteSink* sink, const RowProgress
 }  // namespace bmpcodec
 
 namespace gifcodec {
-// The first frame as a viewer shows it, on the logical screen.
-bool Read(const QString& path, DecodedImage* out, QString* error);
+// The first frame as a viewer shows it, on the logical screen. Image data that ends early
+// gives the rows it holds (Partial).
+bool Read(const QString& path, DecodedImage* out, QString* error,
+          const DecodeProgress& progress = {});
 }  // namespace gifcodec
 
 namespace iconcodec {
@@ -130,8 +172,9 @@ SizeLimits Limits();
 // Reads the first image of path with the Magick coder `coder` (never another one). headerSize
 // is the size the header states, when known, for the messages. With psdLayers, a PSD file also
 // gives its layers.
+// A file whose pixels the coder reads only in part gives the rows it read (Partial).
 bool Read(const QString& path, const char* coder, QSize headerSize, bool psdLayers,
-          DecodedImage* out, QString* error);
+          DecodedImage* out, QString* error, const DecodeProgress& progress = {});
 // Encodes image (prepared at `depth`) with the Magick coder `coder` into *out; progress, when
 // set, hears the share of rows encoded (0 to 1).
 bool Encode(const QImage& image, const char* coder, Depth depth, const IOParams& params,

@@ -86,8 +86,9 @@ bool IsPng(const FileHead& head) {
   return head.StartsWith("\x89PNG\r\n\x1a\n", 8);
 }
 
+// The start-of-image marker alone: what follows it may be damaged, which the decoder then says.
 bool IsJpeg(const FileHead& head) {
-  return head.StartsWith("\xFF\xD8\xFF", 3);
+  return head.StartsWith("\xFF\xD8", 2);
 }
 
 bool IsGif(const FileHead& head) {

@@ -206,14 +206,17 @@ std::vector<ImageFormat> BuildFormats() {
        .ReadCodec = Codec::Magick,
        .ReadName = "DCX",
        .Signature = IsDcx},
-      // Every layer as a 32-bit PNG inside a zip archive (platform/io/ora_codec.h).
+      // Every layer as a 32-bit PNG inside a zip archive (platform/io/ora_codec.h). Some
+      // writers leave the "mimetype" entry out or put it elsewhere, so a file named .ora
+      // without the signature still goes to the reader, which tells the archive by stack.xml.
       {.FileType = formats::kOra,
        .Description = "OpenRaster",
        .FilterName = "OpenRaster",
        .Extensions = {"ora"},
        .ReadCodec = Codec::Ora,
        .Writers = {{Rgba32, Codec::Ora, "ora"}},
-       .Signature = IsOra},
+       .Signature = IsOra,
+       .SignatureOptional = true},
       // Types of the file-type table that are not raster images: vector and document formats
       // never reach a decoder, and video or camera files have no decoder here.
       {.FileType = formats::kWmf, .Description = "Windows Metafile", .Extensions = {"wmf"}},

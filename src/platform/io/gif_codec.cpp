@@ -42,6 +42,13 @@ struct ImageBlock {
   qint64 data;  // where its LZW data starts
 };
 
+// The share of the first frame decoded, told every so many rows.
+struct FrameProgress {
+  const DecodeProgress& progress;
+  double start;  // the share done before this image
+  double span;   // this image's part of it
+};
+
 struct FirstFrame {
   QSize screen;
   std::vector<QRgb> global;
@@ -65,6 +72,19 @@ std::vector<QRgb> ReadColours(Bytes* in, int count) {
 
 void SkipSubBlocks(Bytes* in) {
   for (int length = in->Byte(); length != 0; length = in->Byte()) in->Take(length);
+}
+
+// The same for image data, which may be cut short: false when the file ends first, and the
+// reading then stands at its end.
+bool SkipDataSubBlocks(Bytes* in) {
+  while (in->Remaining() > 0) {
+    const int length = in->Byte();
+    if (length == 0) return true;
+    if (length > in->Remaining()) break;
+    in->Take(length);
+  }
+  in->Seek(in->Size());
+  return false;
 }
 
 Control ReadExtension(Bytes* in, const Control& pending) {
@@ -100,14 +120,15 @@ ImageBlock ReadImageBlock(Bytes* in, FirstFrame* frame, const Control& control) 
   }
   image.data = in->Position();
   in->Byte();  // the LZW code size, checked when decoding
-  SkipSubBlocks(in);
+  SkipDataSubBlocks(in);
   return image;
 }
 
 // The blocks up to the end of the first frame.
 FirstFrame ReadFirstFrame(Bytes* in) {
   const uchar* signature = in->Take(6);
-  if (std::memcmp(signature, "GIF87a", 6) != 0 && std::memcmp(signature, "GIF89a", 6) != 0)
+  const bool version87 = std::memcmp(signature, "GIF87a", 6) == 0;
+  if (!version87 && std::memcmp(signature, "GIF89a", 6) != 0)
     Refuse(QStringLiteral("not a GIF file"));
   FirstFrame frame;
   const int width = in->U16LE();
@@ -138,7 +159,10 @@ FirstFrame ReadFirstFrame(Bytes* in) {
     const ImageBlock& last = frame.images.back();
     area += qint64{last.rect.width()} * last.rect.height();
     picture |= last.rect;
-    if (last.control.delay != 0 || area > kAreaBudget * picture.width() * picture.height()) break;
+    // A GIF87a file has no delays to group its images: each is a frame of its own.
+    if (version87 || last.control.delay != 0 ||
+        area > kAreaBudget * picture.width() * picture.height())
+      break;
     pending = Control();
   }
   if (frame.images.empty()) Refuse(QStringLiteral("the file holds no image"));
@@ -165,10 +189,10 @@ class CodeReader {
 
  private:
   int NextByte() {
-    if (ended_) return -1;
+    if (ended_ || in_->Remaining() == 0) return -1;
     if (left_ == 0) {
       left_ = in_->Byte();
-      if (left_ == 0) {
+      if (left_ == 0 || in_->Remaining() == 0) {
         ended_ = true;
         return -1;
       }
@@ -188,20 +212,29 @@ class CodeReader {
 // transparent index and indices beyond the colour table leave the picture as it was.
 class RowWriter {
  public:
-  RowWriter(const ImageBlock& image, const std::vector<QRgb>& colours, Bitmap* out)
+  RowWriter(const ImageBlock& image, const std::vector<QRgb>& colours, Bitmap* out,
+            const FrameProgress& progress)
       : image_(image),
         colours_(colours),
         out_(out),
+        progress_(progress),
         visible_(image.rect & out->Rect()),
         indices_(static_cast<size_t>(image.rect.width())) {}
 
   bool Full() const { return row_ >= image_.rect.height(); }
+  int RowsWritten() const { return row_; }
   void Put(int index) {
     indices_[static_cast<size_t>(column_)] = static_cast<quint16>(index);
     if (++column_ < image_.rect.width()) return;
     WriteRow(RowOnScreen());
     column_ = 0;
     ++row_;
+    if (row_ % kRowsBetweenReports == 0) Report();
+  }
+  // The rows the data did not reach become transparent.
+  void ClearRest() {
+    for (; row_ < image_.rect.height(); ++row_)
+      out_->FillRect(QRect(visible_.left(), RowOnScreen(), visible_.width(), 1), 0u);
   }
 
  private:
@@ -237,9 +270,18 @@ class RowWriter {
     out_->WriteRegion(span.topLeft(), row);
   }
 
+  static constexpr int kRowsBetweenReports = 64;
+
+  void Report() const {
+    const double share = static_cast<double>(row_) / image_.rect.height();
+    if (progress_.progress && !progress_.progress(progress_.start + progress_.span * share))
+      Refuse(QStringLiteral("stopped"));
+  }
+
   const ImageBlock& image_;
   const std::vector<QRgb>& colours_;
   Bitmap* out_;
+  const FrameProgress& progress_;
   QRect visible_;
   std::vector<quint16> indices_;
   int column_ = 0;
@@ -249,18 +291,16 @@ class RowWriter {
 // LZW as GIF uses it: codes grow from minimum size + 1 bits up to 12, a clear code restarts
 // the table, the end code ends the data. Data that ends early, or a code the table does not
 // hold yet, ends the image where it is, as viewers do.
-void DecodeImage(Bytes* in, const ImageBlock& image, const std::vector<QRgb>& colours,
-                 Bitmap* out) {
-  const int minimum = in->Byte();
-  if (minimum < 1 || minimum > 11) Refuse(QStringLiteral("the image data is damaged"));
-  if (image.rect.isEmpty()) return;
+void DecodeCodes(Bytes* in, RowWriter* writer) {
+  RowWriter& rows = *writer;
+  const int minimum = in->Remaining() > 0 ? in->Byte() : 0;
+  if (minimum < 1 || minimum > 11) return;
   const int clear = 1 << minimum;
   const int end = clear + 1;
   std::vector<quint16> prefix(kMaxCodes);
   std::vector<quint16> suffix(kMaxCodes);
   std::vector<quint16> stack(kMaxCodes + 1);
   CodeReader codes(in);
-  RowWriter rows(image, colours, out);
   int bits = minimum + 1;
   int next = end + 1;
   int previous = -1;
@@ -303,7 +343,25 @@ void DecodeImage(Bytes* in, const ImageBlock& image, const std::vector<QRgb>& co
   }
 }
 
-void Decode(Bytes* in, DecodedImage* out) {
+// The image's rows: all of them, or those its data reached.
+struct RowsRead {
+  int rows;
+  bool whole;
+};
+
+// Decodes an image; the rows its data did not reach are left transparent.
+RowsRead DecodeImage(Bytes* in, const ImageBlock& image, const std::vector<QRgb>& colours,
+                     Bitmap* out, const FrameProgress& progress) {
+  if (image.rect.isEmpty()) return {0, true};
+  RowWriter rows(image, colours, out, progress);
+  DecodeCodes(in, &rows);
+  if (rows.Full()) return {rows.RowsWritten(), true};
+  const RowsRead read{rows.RowsWritten(), false};
+  rows.ClearRest();
+  return read;
+}
+
+void Decode(Bytes* in, DecodedImage* out, const DecodeProgress& progress) {
   const FirstFrame frame = ReadFirstFrame(in);
   QRect picture(QPoint(0, 0), frame.screen);
   bool transparency = false;
@@ -323,6 +381,9 @@ void Decode(Bytes* in, DecodedImage* out) {
                         : frame.global[static_cast<size_t>(frame.background)];
   out->Pixels = Bitmap(picture.width(), picture.height(), fill);
   Bitmap previous;
+  bool partial = false;
+  int rowsRead = 0;
+  const double span = 1.0 / static_cast<double>(frame.images.size());
   for (size_t i = 0; i < frame.images.size(); ++i) {
     const ImageBlock& image = frame.images[i];
     if (i > 0) {
@@ -333,9 +394,14 @@ void Decode(Bytes* in, DecodedImage* out) {
     if (image.control.disposal == kToPrevious) previous = out->Pixels;
     Bytes data = *in;
     data.Seek(image.data);
-    DecodeImage(&data, image, frame.ColoursOf(image), &out->Pixels);
+    const RowsRead read = DecodeImage(&data, image, frame.ColoursOf(image), &out->Pixels,
+                                      {progress, span * static_cast<double>(i), span});
+    rowsRead += read.rows;
+    partial |= !read.whole;
   }
-  const bool alpha = transparency || (qAlpha(fill) == 0 && !covered);
+  if (partial && rowsRead == 0) Refuse(QStringLiteral("the image data is damaged"));
+  out->Partial = partial;
+  const bool alpha = partial || transparency || (qAlpha(fill) == 0 && !covered);
   out->Pixels.SetHasAlphaChannel(alpha);
   out->FileDepth = alpha ? Depth::Rgba32 : DepthOfBits(bits);
   out->DecodedBy = Codec::OwnGif;
@@ -345,8 +411,10 @@ void Decode(Bytes* in, DecodedImage* out) {
 
 namespace gifcodec {
 
-bool Read(const QString& path, DecodedImage* out, QString* error) {
-  return DecodeMapped(path, Decode, out, error);
+bool Read(const QString& path, DecodedImage* out, QString* error, const DecodeProgress& progress) {
+  return DecodeMapped(
+      path, [&progress](Bytes* in, DecodedImage* decoded) { Decode(in, decoded, progress); }, out,
+      error);
 }
 
 }  // namespace gifcodec

@@ -4,8 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include "platform/io/codecs.h"
 #include "platform/io/file_head.h"
@@ -20,9 +20,19 @@ QString WithPath(const QString& path, const QString& reason) {
   return QDir::toNativeSeparators(path) + ": " + reason;
 }
 
+// A library that gives no text of its own ("Unknown error", nothing, or its punctuation alone)
+// leaves what was being done as the reason.
+QString ReadingReason(const QString& reason) {
+  QString text = reason.trimmed();
+  while (text.startsWith(':')) text = text.mid(1).trimmed();
+  if (text.isEmpty() || text.compare(QLatin1String("Unknown error"), Qt::CaseInsensitive) == 0)
+    return QStringLiteral("the file cannot be decoded");
+  return text;
+}
+
 LoadResult Failed(const QString& path, const QString& reason) {
   LoadResult result;
-  result.Error = WithPath(path, reason);
+  result.Error = WithPath(path, ReadingReason(reason));
   return result;
 }
 
@@ -64,7 +74,8 @@ SizeLimits LimitsOf(Codec codec) {
 // The one decoder the table names for the format, once; the size the header states, and that
 // the file holds what it states, are checked before it starts.
 bool Decode(const ImageFormat& format, const QString& path, const FileHead& head,
-            const IOParams& params, DecodedImage* out, QString* error) {
+            const IOParams& params, const DecodeProgress& progress, DecodedImage* out,
+            QString* error) {
   const QSize stated = format.HeaderSize ? format.HeaderSize(head) : QSize();
   if (stated.isValid() && !WithinSizeLimits(stated, LimitsOf(format.ReadCodec), "opened", error))
     return false;
@@ -74,13 +85,13 @@ bool Decode(const ImageFormat& format, const QString& path, const FileHead& head
   }
   switch (format.ReadCodec) {
     case Codec::OwnJpeg:
-      return jpegcodec::Read(path, out, error);
+      return jpegcodec::Read(path, out, error, progress);
     case Codec::OwnPng:
-      return pngcodec::Read(path, out, error);
+      return pngcodec::Read(path, out, error, progress);
     case Codec::OwnTga:
       return tgacodec::Read(path, out, error);
     case Codec::OwnGif:
-      return gifcodec::Read(path, out, error);
+      return gifcodec::Read(path, out, error, progress);
     case Codec::OwnIcon:
       return iconcodec::Read(path, out, error);
     case Codec::OwnPnm:
@@ -88,7 +99,8 @@ bool Decode(const ImageFormat& format, const QString& path, const FileHead& head
     case Codec::Qt:
       return qtcodec::Read(path, format.ReadName, head, params, out, error);
     case Codec::Magick:
-      return magickcodec::Read(path, format.ReadName, stated, params.PSD_LoadLayers, out, error);
+      return magickcodec::Read(path, format.ReadName, stated, params.PSD_LoadLayers, out, error,
+                               progress);
     case Codec::OwnBmp:  // a writer only
     case Codec::Ora:     // layered: LoadLayered reads it, with its layers
     case Codec::None:
@@ -112,6 +124,7 @@ LoadResult Loaded(const ImageFormat& format, DecodedImage decoded) {
   result.Ok = true;
   result.FileType = format.FileType;
   result.DecodedBy = decoded.DecodedBy;
+  result.Damaged = decoded.Partial;
   result.BitsPerSample = formats::BitsPerSampleOf(decoded.FileDepth);
   result.SamplesPerPixel = formats::SamplesPerPixelOf(decoded.FileDepth);
   result.Image =
@@ -123,25 +136,55 @@ LoadResult Loaded(const ImageFormat& format, DecodedImage decoded) {
 }
 
 // OpenRaster files, by their name or their first bytes, go to their own reader only.
-LoadResult LoadLayered(const QString& path) {
+LoadResult LoadLayered(const QString& path, const QString& shown) {
   LoadResult result;
   QString error;
-  if (!oracodec::Read(path, &result, &error)) return Failed(path, error);
+  if (!oracodec::Read(path, &result, &error)) return Failed(shown, error);
   result.DecodedBy = Codec::Ora;
   return result;
 }
 
-LoadResult LoadChecked(const QString& path, bool checkUnknown, const IOParams& params) {
+LoadResult Stopped() {
+  LoadResult result;
+  result.Stopped = true;
+  return result;
+}
+
+// Reads path; its failures name `shown`.
+LoadResult LoadChecked(const QString& path, const QString& shown, bool checkUnknown,
+                       const IOParams& params, const LoadProgress& progress) {
   const QString problem = AccessProblem(path);
-  if (!problem.isEmpty()) return Failed(path, problem);
+  if (!problem.isEmpty()) return Failed(shown, problem);
   const FileHead head = FileHead::Of(path);
   QString reason;
   const ImageFormat* format = FormatOf(path, head, checkUnknown, &reason);
-  if (!format) return Failed(path, reason);
-  if (format->ReadCodec == Codec::Ora) return LoadLayered(path);
+  if (!format) return Failed(shown, reason);
+  if (format->ReadCodec == Codec::Ora) return LoadLayered(path, shown);
+  bool stopped = false;
+  const DecodeProgress decoding = [&](double share) {
+    stopped = stopped || !progress(static_cast<int>(share * 100));
+    return !stopped;
+  };
   DecodedImage decoded;
-  if (!Decode(*format, path, head, params, &decoded, &reason)) return Failed(path, reason);
+  const bool ok =
+      Decode(*format, path, head, params, progress ? decoding : nullptr, &decoded, &reason);
+  // A decoder that ends just as it is stopped still gives way: the user asked for nothing.
+  if (stopped || (progress && !progress(100))) return Stopped();
+  if (!ok) return Failed(shown, reason);
   return Loaded(*format, std::move(decoded));
+}
+
+LoadResult LoadGuarded(const QString& path, const QString& shown, bool checkUnknown,
+                       const IOParams& params, const LoadProgress& progress = {}) {
+  try {
+    return LoadChecked(path, shown, checkUnknown, params, progress);
+  } catch (const std::bad_alloc&) {
+    return Failed(shown, QStringLiteral("not enough memory for the image"));
+  } catch (const std::exception& e) {
+    return Failed(shown, QString::fromLocal8Bit(e.what()));
+  } catch (...) {
+    return Failed(shown, QStringLiteral("the file cannot be decoded"));
+  }
 }
 
 // The format a file is written in: its extension's; a name without one takes the document's
@@ -249,11 +292,15 @@ bool WriteAtomically(const QString& path, const QByteArray& bytes, QString* erro
 
 // Every layer as it is, encoded into memory first and then written whole, as every save is.
 bool SaveLayersChecked(const QString& path, const LayerStack& layers, const IOParams& params,
-                       QString* error) {
+                       QString* error, oracodec::WriteCache* cache = nullptr) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  return oracodec::Write(&buffer, layers, params, error) && WriteAtomically(path, bytes, error);
+  if (!oracodec::Write(&buffer, layers, params, error, oracodec::kLimits, cache) ||
+      !WriteAtomically(path, bytes, error))
+    return false;
+  if (cache) cache->Written(path);
+  return true;
 }
 
 LayerStack OneLayer(const Bitmap& image) {
@@ -351,9 +398,8 @@ bool SaveChecked(const QString& path, const RowSource& rows, const IOParams& par
     return false;
   }
   if (format->MaxSide > 0 && std::max(rows.Width(), rows.Height()) > format->MaxSide) {
-    *error = QStringLiteral("%1 images are at most %2 x %2 pixels")
-                 .arg(format->Description)
-                 .arg(format->MaxSide);
+    *error = QStringLiteral("%1 images are at most %2")
+                 .arg(format->Description, SizeText(QSize(format->MaxSide, format->MaxSide)));
     return false;
   }
   const SaveProgress report = progress ? progress : [](int) {};
@@ -370,11 +416,11 @@ bool SaveChecked(const QString& path, const RowSource& rows, const IOParams& par
   return saved;
 }
 
-QString Dimensions(const QSize& size) {
-  return QStringLiteral("%1 × %2").arg(size.width()).arg(size.height());
-}
-
 }  // namespace
+
+QString SizeText(const QSize& size) {
+  return QStringLiteral("%1 × %2 pixels").arg(size.width()).arg(size.height());
+}
 
 Depth DepthOfBits(int bitsPerPixel) {
   if (bitsPerPixel <= 1) return Depth::Mono1;
@@ -383,21 +429,20 @@ Depth DepthOfBits(int bitsPerPixel) {
 }
 
 bool WithinSizeLimits(const QSize& size, QString* error) {
-  const QLocale c = QLocale::c();
   if (size.width() <= 0 || size.height() <= 0) {
     *error = QStringLiteral("the image has no pixels");
     return false;
   }
   if (size.width() > ImageIO::kMaxSide || size.height() > ImageIO::kMaxSide) {
-    *error =
-        QStringLiteral("the image is %1 x %2 pixels; at most %3 are allowed in either direction")
-            .arg(c.toString(size.width()), c.toString(size.height()),
-                 c.toString(ImageIO::kMaxSide));
+    *error = QStringLiteral("the image is %1; at most %2 are allowed in either direction")
+                 .arg(SizeText(size))
+                 .arg(ImageIO::kMaxSide);
     return false;
   }
   if (static_cast<long long>(size.width()) * size.height() > ImageIO::kMaxPixels) {
-    *error = QStringLiteral("the image is %1 x %2 pixels; at most 256 megapixels are allowed")
-                 .arg(c.toString(size.width()), c.toString(size.height()));
+    *error = QStringLiteral("the image is %1; at most %2 megapixels are allowed")
+                 .arg(SizeText(size))
+                 .arg(ImageIO::kMaxPixels >> 20);
     return false;
   }
   return true;
@@ -408,29 +453,44 @@ bool WithinSizeLimits(const QSize& size, const SizeLimits& limits, const char* a
   if (!WithinSizeLimits(size, error)) return false;
   if (size.width() > limits.maxSide || size.height() > limits.maxSide) {
     *error = QStringLiteral("the image is %1; this format can be %2 up to %3 pixels a side")
-                 .arg(Dimensions(size), QLatin1String(action))
+                 .arg(SizeText(size), QLatin1String(action))
                  .arg(limits.maxSide);
     return false;
   }
   if (static_cast<qint64>(size.width()) * size.height() > limits.maxPixels) {
     *error = QStringLiteral("the image is %1; this format can be %2 up to %3 megapixels")
-                 .arg(Dimensions(size), QLatin1String(action))
+                 .arg(SizeText(size), QLatin1String(action))
                  .arg(limits.maxPixels / (1024 * 1024));
     return false;
   }
   return true;
 }
 
-LoadResult ImageIO::Load(const QString& path, bool checkUnknown, const IOParams& params) {
+LoadResult ImageIO::Load(const QString& path, bool checkUnknown, const IOParams& params,
+                         const LoadProgress& progress) {
+  return LoadGuarded(path, path, checkUnknown, params, progress);
+}
+
+// Every decoder reads a file, so the bytes become one for the read: a name without an
+// extension leaves the choice of format to the content alone.
+LoadResult ImageIO::LoadData(const QByteArray& data, const QString& source) {
+  QTemporaryFile file(QDir::temp().filePath(QStringLiteral("tarnwick-data-XXXXXX")));
+  if (!file.open()) return Failed(source, file.errorString());
+  if (file.write(data) != data.size() || !file.flush()) return Failed(source, file.errorString());
+  return LoadGuarded(file.fileName(), source, true, {});
+}
+
+bool ImageIO::EncodePng(const RowSource& rows, QByteArray* out, QString* error) {
+  out->clear();
+  QBuffer buffer(out);
+  buffer.open(QIODevice::WriteOnly);
+  ByteSink sink(&buffer);
   try {
-    return LoadChecked(path, checkUnknown, params);
+    return pngcodec::Write(rows, Depth::Rgba32, IOParams().PNG_Compression, &sink, {}, error);
   } catch (const std::bad_alloc&) {
-    return Failed(path, QStringLiteral("not enough memory for the image"));
-  } catch (const std::exception& e) {
-    return Failed(path, QString::fromLocal8Bit(e.what()));
-  } catch (...) {
-    return Failed(path, QStringLiteral("the file cannot be decoded"));
+    *error = QStringLiteral("not enough memory for the image");
   }
+  return false;
 }
 
 bool ImageIO::Save(const QString& path, const Bitmap& image, const IOParams& params, QString* error,
@@ -462,9 +522,9 @@ bool ImageIO::KeepsLayers(const QString& path, const IOParams& params) {
 }
 
 bool ImageIO::SaveLayers(const QString& path, const LayerStack& layers, const IOParams& params,
-                         QString* error) {
+                         QString* error, oracodec::WriteCache* cache) {
   QString reason;
-  const bool ok = SaveLayersChecked(path, layers, params, &reason);
+  const bool ok = SaveLayersChecked(path, layers, params, &reason, cache);
   if (!ok && error) *error = WithPath(path, reason);
   return ok;
 }

@@ -7,6 +7,7 @@
 // and height are limited to kMaxSide and the pixel count to kMaxPixels before anything is
 // allocated. Writing goes to a temporary file in the target's folder that replaces the target
 // only when complete.
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -16,6 +17,10 @@
 #include "platform/imaging/row_source.h"
 #include "platform/io/format_registry.h"
 #include "platform/io/io_params.h"
+
+namespace oracodec {
+class WriteCache;
+}
 
 struct LoadedLayer {
   QString Name;
@@ -39,7 +44,16 @@ struct LoadResult {
   int SamplesPerPixel = 3;
   std::vector<LoadedLayer> Layers;  // the file's own layers (PSD), when asked for
   Codec DecodedBy = Codec::None;    // the codec that decoded the file
+  // Only part of the picture could be read (the file is cut short or damaged); the rest is
+  // transparent.
+  bool Damaged = false;
+  // The open was stopped through its progress callback; nothing was read.
+  bool Stopped = false;
 };
+
+// Called during an open with the share done so far, 0 to 100, on the thread that reads;
+// returning false stops the open, which then ends promptly with Stopped set.
+using LoadProgress = std::function<bool(int percent)>;
 
 // Called during a save with the share done so far, 0 to 100, on the thread that runs the save.
 using SaveProgress = std::function<void(int percent)>;
@@ -50,7 +64,13 @@ class ImageIO {
   static constexpr long long kMaxPixels = 256LL * 1024 * 1024;
 
   // Reads path. With params.PSD_LoadLayers, a layered file also fills Layers.
-  static LoadResult Load(const QString& path, bool checkUnknown, const IOParams& params = {});
+  static LoadResult Load(const QString& path, bool checkUnknown, const IOParams& params = {},
+                         const LoadProgress& progress = {});
+  // Reads an image that another program handed over in memory (clipboard data) by its first
+  // bytes, with the decoders, limits and reasons of a file; an error reads "<source>: <reason>".
+  static LoadResult LoadData(const QByteArray& data, const QString& source);
+  // Rows as an 8-bit PNG for other programs, with alpha; false with *error set on failure.
+  static bool EncodePng(const RowSource& rows, QByteArray* out, QString* error);
   // Writes image to path in the format of the extension (else, for a name without one,
   // params.FileType) at the depth of params.BitsPerSample x params.SamplesPerPixel. Returns
   // false with *error set to "<path>: <reason>" on failure; the existing file is then left as
@@ -70,7 +90,9 @@ class ImageIO {
   static bool KeepsLayers(const QString& path, const IOParams& params);
   // Writes every layer as it is (name, place, visibility, opacity, order) to path in the
   // layered format (OpenRaster), whatever the extension. Safe to call from a worker thread on
-  // layers that no other thread writes. Errors and the existing file as for Save.
+  // layers that no other thread writes. Errors and the existing file as for Save. With a
+  // cache, what has not changed since the last write with that cache is taken from its file
+  // instead of being encoded again (ora_codec.h).
   static bool SaveLayers(const QString& path, const LayerStack& layers, const IOParams& params,
-                         QString* error);
+                         QString* error, oracodec::WriteCache* cache = nullptr);
 };

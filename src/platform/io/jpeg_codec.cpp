@@ -29,7 +29,10 @@ constexpr int kOrientationTag = 0x0112;
 struct JpegErrors {
   jpeg_error_mgr manager;  // first: libjpeg hands its address back as info->err
   std::jmp_buf jump;
-  bool dataEnded;
+  int rowsDone;      // of the file, decoded into the picture
+  bool dataEnded;    // the file has ended
+  bool coarse;       // a progressive file's later scans are missing
+  bool rowsMissing;  // the rows from rowsDone on are not the file's
   char message[JMSG_LENGTH_MAX + 32];
 };
 
@@ -52,36 +55,44 @@ JpegErrors& ErrorsOf(j_common_ptr info) {
   return *reinterpret_cast<JpegErrors*>(info->err);
 }
 
-// Past the end of the data, whatever libjpeg then finds wrong is the missing rest.
 [[noreturn]] void JumpBack(j_common_ptr info) {
   JpegErrors& errors = ErrorsOf(info);
-  if (errors.dataEnded) {
-    std::snprintf(errors.message, sizeof errors.message, "the file is truncated");
-  } else {
-    char reason[JMSG_LENGTH_MAX];
-    (*info->err->format_message)(info, reason);
-    std::snprintf(errors.message, sizeof errors.message, "the file is damaged (%s)", reason);
-  }
+  char reason[JMSG_LENGTH_MAX];
+  (*info->err->format_message)(info, reason);
+  std::snprintf(errors.message, sizeof errors.message, "the file is damaged (%s)", reason);
+  errors.rowsMissing = true;
   std::longjmp(errors.jump, 1);
 }
 
-// Past the end of the data libjpeg goes on with invented pixels and warns once it needs them;
-// such a picture is not the file's, so it is refused. Other warnings (stray bytes, a missing
-// end marker) leave the image whole and are ignored, as Qt's reader does.
+// Where the data ends early or stops making sense, libjpeg goes on with invented pixels: the
+// rows decoded before are the file's, the rest are not and stay out. The end of the file alone
+// proves nothing (the decoder reads ahead); running out of data for a row does. A progressive
+// file that ends after its first scan has every row, only coarser. Other warnings (stray
+// bytes, a missing end marker) leave the image whole and are ignored, as Qt's reader does.
 void OnMessage(j_common_ptr info, int level) {
   if (level >= 0) return;  // trace output
+  const int code = info->err->msg_code;
+  if (code != JWRN_JPEG_EOF && code != JWRN_HIT_MARKER && code != JWRN_HUFF_BAD_CODE) return;
   JpegErrors& errors = ErrorsOf(info);
-  if (info->err->msg_code == JWRN_JPEG_EOF) {
+  const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+  if (errors.rowsDone >= static_cast<int>(decompress->image_height)) return;
+  if (decompress->progressive_mode && errors.rowsDone == 0 && decompress->input_scan_number > 1) {
+    errors.coarse = true;
+    return;
+  }
+  if (code == JWRN_JPEG_EOF) {
     errors.dataEnded = true;
     return;
   }
-  if (!errors.dataEnded) return;
-  std::snprintf(errors.message, sizeof errors.message, "the file is truncated");
+  errors.rowsMissing = true;
+  std::snprintf(errors.message, sizeof errors.message,
+                errors.dataEnded ? "the file is truncated" : "the file is damaged");
   std::longjmp(errors.jump, 1);
 }
 
-// The orientation tag of the first directory of an EXIF block (a TIFF structure); 1 (upright)
-// when there is none or the block is damaged.
+// The orientation of an EXIF block (a TIFF structure): the tag of the first directory, else,
+// as cameras that write it only for the thumbnail do, the tag of the second; 1 (upright) when
+// there is none or the block is damaged.
 int OrientationInTiff(const uchar* tiff, size_t size) {
   if (size < 8) return 1;
   const bool little = tiff[0] == 'I' && tiff[1] == 'I';
@@ -94,17 +105,23 @@ int OrientationInTiff(const uchar* tiff, size_t size) {
     return little ? u16(at) | u16(at + 2) << 16 : u16(at) << 16 | u16(at + 2);
   };
   if (u16(2) != 42) return 1;
-  const size_t directory = u32(4);
-  if (directory > size) return 1;
-  const quint32 entries = u16(directory);
-  for (quint32 i = 0; i < entries; ++i) {
-    const size_t entry = directory + 2 + 12 * static_cast<size_t>(i);
-    if (entry + 12 > size) break;
-    if (u16(entry) != kOrientationTag) continue;
-    const quint32 value = u16(entry + 2) == 3 ? u16(entry + 8) : 0;  // type SHORT
-    return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
-  }
-  return 1;
+  // The tag's value in the directory at `directory`; 0 when it has none.
+  const auto orientationAt = [&](size_t directory) -> quint32 {
+    const quint32 entries = u16(directory);
+    for (quint32 i = 0; i < entries; ++i) {
+      const size_t entry = directory + 2 + 12 * static_cast<size_t>(i);
+      if (entry + 12 > size) break;
+      if (u16(entry) != kOrientationTag) continue;
+      return u16(entry + 2) == 3 ? u16(entry + 8) : 0;  // type SHORT
+    }
+    return 0;
+  };
+  const size_t first = u32(4);
+  if (first > size) return 1;
+  quint32 value = orientationAt(first);
+  const size_t second = u32(first + 2 + 12 * static_cast<size_t>(u16(first)));
+  if (value == 0 && second > 8 && second < size) value = orientationAt(second);
+  return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
 }
 
 int ExifOrientation(const jpeg_decompress_struct& info) {
@@ -132,6 +149,11 @@ class Orientation {
   int BandRows(int top) const {
     const int partial = height_ % Bitmap::kTileSize;
     return FromFarEnd() && top == 0 && partial ? partial : Bitmap::kTileSize;
+  }
+  // Where rows top .. top + count - 1 of the file lie in the upright picture.
+  QRect RectOfRows(int top, int count) const {
+    const int along = FromFarEnd() ? height_ - top - count : top;
+    return SwapsAxes() ? QRect(along, 0, count, width_) : QRect(0, along, width_, count);
   }
   // Writes the band holding rows top .. top + count - 1 of the file into the upright picture.
   void Write(int top, int count, const QImage& band, Bitmap* out) const {
@@ -190,8 +212,35 @@ void CmykToRgb(QImage* band, int rows) {
   }
 }
 
-bool Decode(JpegSession* s, QImage* band, DecodedImage* out, QString* error) {
+// What a decode that ended early keeps: the rows decoded, the rest transparent. Nothing, when
+// not even the first rows decoded.
+bool KeepDecodedRows(const JpegErrors& errors, QImage* band, int bandTop, bool cmyk,
+                     const Orientation& orientation, int height, DecodedImage* out) {
+  if (!errors.rowsMissing || errors.rowsDone <= 0) return false;
+  const int inBand = errors.rowsDone - bandTop;
+  if (inBand > 0 && cmyk) CmykToRgb(band, inBand);
+  if (inBand > 0) orientation.Write(bandTop, inBand, *band, &out->Pixels);
+  out->Pixels.SetHasAlphaChannel(true);
+  out->Pixels.FillRect(orientation.RectOfRows(errors.rowsDone, height - errors.rowsDone), 0u);
+  out->Partial = true;
+  return true;
+}
+
+// The decoding state that the jump back must find as it was: the session's, not locals'.
+struct BandState {
+  int top = 0;
+  int orientation = 1;
+  bool cmyk = false;
+};
+
+bool Decode(JpegSession* s, QImage* band, BandState* state, DecodedImage* out, QString* error,
+            const DecodeProgress& progress) {
   if (setjmp(s->errors.jump)) {
+    const int width = static_cast<int>(s->info.image_width);
+    const int height = static_cast<int>(s->info.image_height);
+    const Orientation orientation(state->orientation, width, height);
+    if (KeepDecodedRows(s->errors, band, state->top, state->cmyk, orientation, height, out))
+      return true;
     *error = QString::fromLatin1(s->errors.message);
     return false;
   }
@@ -203,25 +252,34 @@ bool Decode(JpegSession* s, QImage* band, DecodedImage* out, QString* error) {
   const int height = static_cast<int>(s->info.image_height);
   if (!WithinSizeLimits(QSize(width, height), error)) return false;
   const bool cmyk = IsCmyk(s->info.jpeg_color_space);
+  state->cmyk = cmyk;
   out->FileDepth = s->info.jpeg_color_space == JCS_GRAYSCALE ? Depth::Palette8 : Depth::Rgb24;
   s->info.out_color_space = cmyk ? JCS_CMYK : kRgb32Order;
-  const Orientation orientation(ExifOrientation(s->info), width, height);
+  state->orientation = ExifOrientation(s->info);
+  const Orientation orientation(state->orientation, width, height);
   *band = QImage(width, Bitmap::kTileSize, QImage::Format_RGB32);
   if (band->isNull()) throw std::bad_alloc();
   const QSize upright = orientation.UprightSize();
   out->Pixels = Bitmap(upright.width(), upright.height(), 0xFF000000u);
   jpeg_start_decompress(&s->info);
   JSAMPROW rows[Bitmap::kTileSize];
-  for (int top = 0; top < height;) {
+  while (state->top < height) {
+    const int top = state->top;
     const int count = std::min(orientation.BandRows(top), height - top);
     for (int i = 0; i < count; ++i) rows[i] = band->scanLine(i);
-    for (int done = 0; done < count;)
-      done += static_cast<int>(jpeg_read_scanlines(&s->info, rows + done, count - done));
+    // As few rows at a time as libjpeg makes at once, so that a decode ending early knows
+    // which rows are whole, and no row is copied through a spare buffer.
+    const int step = std::max(1, s->info.rec_outbuf_height);
+    for (int done = 0; done < count; s->errors.rowsDone = top + done)
+      done += static_cast<int>(jpeg_read_scanlines(
+          &s->info, rows + done, static_cast<JDIMENSION>(std::min(step, count - done))));
     if (cmyk) CmykToRgb(band, count);
     orientation.Write(top, count, *band, &out->Pixels);
-    top += count;
+    state->top = top + count;
+    if (progress && !progress(static_cast<double>(state->top) / height)) return false;
   }
   jpeg_finish_decompress(&s->info);
+  out->Partial = s->errors.coarse;
   return true;
 }
 
@@ -229,7 +287,7 @@ bool Decode(JpegSession* s, QImage* band, DecodedImage* out, QString* error) {
 
 namespace jpegcodec {
 
-bool Read(const QString& path, DecodedImage* out, QString* error) {
+bool Read(const QString& path, DecodedImage* out, QString* error, const DecodeProgress& progress) {
   JpegSession session;
   session.info.err = jpeg_std_error(&session.errors.manager);
   session.errors.manager.error_exit = JumpBack;
@@ -240,7 +298,8 @@ bool Read(const QString& path, DecodedImage* out, QString* error) {
     return false;
   }
   QImage band;
-  if (Decode(&session, &band, out, error)) {
+  BandState state;
+  if (Decode(&session, &band, &state, out, error, progress)) {
     out->DecodedBy = Codec::OwnJpeg;
     return true;
   }

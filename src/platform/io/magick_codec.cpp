@@ -73,8 +73,19 @@ void InitializeOnce() {
   });
 }
 
+// Of Magick's reports, the error itself rather than a warning that came with it (libtiff warns
+// of tags it does not know before the real failure).
+const std::exception& TheError(const std::exception& e) {
+  const auto* report = dynamic_cast<const Magick::Exception*>(&e);
+  if (!report || dynamic_cast<const Magick::Error*>(report)) return e;
+  for (const Magick::Exception* n = report->nested(); n; n = n->nested())
+    if (dynamic_cast<const Magick::Error*>(n)) return *n;
+  return e;
+}
+
 // Magick's messages read "program: reason `file' @ location"; keep the reason.
-QString MagickReason(const std::exception& e) {
+QString MagickReason(const std::exception& report) {
+  const std::exception& e = TheError(report);
   QString text = QString::fromLocal8Bit(e.what());
   const qsizetype colon = text.indexOf(": ");
   if (colon >= 0) text = text.mid(colon + 2);
@@ -154,6 +165,36 @@ void ReadTolerantly(Read read) {
   }
 }
 
+// Hears a coder's progress as it reads: the share done for the caller, who may stop it, and
+// how many rows of the image are in place, for a file that fails part of the way.
+struct ReadMonitor {
+  const DecodeProgress& progress;
+  MagickCore::MagickOffsetType rows = 0;
+  MagickSizeType span = 0;
+
+  static MagickCore::MagickBooleanType Hear(const char* tag, MagickCore::MagickOffsetType done,
+                                            MagickSizeType span, void* client) {
+    auto* monitor = static_cast<ReadMonitor*>(client);
+    if (span == 0) return MagickCore::MagickTrue;
+    if (std::strncmp(tag, "Load/Image", 10) == 0) {
+      monitor->rows = std::max(monitor->rows, done + 1);
+      monitor->span = span;
+    }
+    const bool go = !monitor->progress ||
+                    monitor->progress(static_cast<double>(done) / static_cast<double>(span));
+    return go ? MagickCore::MagickTrue : MagickCore::MagickFalse;
+  }
+  void Watch(MagickCore::ImageInfo* info) {
+    MagickCore::SetImageInfoProgressMonitor(info, Hear, this);
+  }
+  // The rows in place of an image that failed part of the way: 0 unless they are some but not
+  // all of its rows, in order.
+  int RowsOf(const Magick::Image& image) const {
+    if (image.columns() == 0 || span != image.rows() || rows >= static_cast<qint64>(span)) return 0;
+    return static_cast<int>(rows);
+  }
+};
+
 // QImage ARGB32 is one 32-bit word per pixel; name its bytes in memory order.
 const char* Argb32ByteMap() {
   return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "BGRA" : "ARGB";
@@ -225,10 +266,12 @@ QSize Ping(const Magick::Blob& blob, const char* coder) {
 }
 
 // The composite and, for a layered file, its layers (the frames after the first).
-void ReadAllFrames(const Magick::Blob& blob, const char* coder, DecodedImage* out) {
+void ReadAllFrames(const Magick::Blob& blob, const char* coder, ReadMonitor* monitor,
+                   DecodedImage* out) {
   Magick::ReadOptions options;
   options.quiet(false);
   MagickCore::ImageInfo* info = options.imageInfo();
+  monitor->Watch(info);
   std::strncpy(info->magick, coder, MagickPathExtent - 1);
   std::snprintf(info->filename, MagickPathExtent, "%s:", coder);
   std::list<Magick::Image> frames;
@@ -251,23 +294,42 @@ void ReadAllFrames(const Magick::Blob& blob, const char* coder, DecodedImage* ou
   }
 }
 
-void ReadComposite(const Magick::Blob& blob, const char* coder, DecodedImage* out) {
+// A picture whose pixels fail part of the way keeps the rows in place, the rest transparent,
+// when they lie as stored (no orientation turns them).
+void ReadComposite(const Magick::Blob& blob, const char* coder, ReadMonitor* monitor,
+                   DecodedImage* out) {
   Magick::Image image;
   SetCoder(image, coder);
   image.subRange(1);
-  ReadTolerantly([&] { image.read(blob); });
+  monitor->Watch(image.imageInfo());
+  int rowsRead = 0;
+  try {
+    ReadTolerantly([&] { image.read(blob); });
+  } catch (const Magick::Exception&) {
+    const auto orientation = image.orientation();
+    const bool asStored = orientation == MagickCore::UndefinedOrientation ||
+                          orientation == MagickCore::TopLeftOrientation;
+    rowsRead = asStored ? monitor->RowsOf(image) : 0;
+    if (rowsRead == 0) throw;
+  }
   image.autoOrient();
   out->FileDepth = FileDepthOf(image);
   out->Image = ToQImage(image);
+  if (rowsRead == 0) return;
+  out->Image = std::move(out->Image).convertToFormat(QImage::Format_ARGB32);
+  for (int y = rowsRead; y < out->Image.height(); ++y)
+    std::memset(out->Image.scanLine(y), 0, static_cast<size_t>(out->Image.bytesPerLine()));
+  out->Partial = true;
 }
 
 // A file whose layers cannot be decoded still gives its composite.
-void ReadWithLayers(const Magick::Blob& blob, const char* coder, DecodedImage* out) {
+void ReadWithLayers(const Magick::Blob& blob, const char* coder, ReadMonitor* monitor,
+                    DecodedImage* out) {
   try {
-    ReadAllFrames(blob, coder, out);
+    ReadAllFrames(blob, coder, monitor, out);
   } catch (const std::exception&) {
     out->Layers.clear();
-    ReadComposite(blob, coder, out);
+    ReadComposite(blob, coder, monitor, out);
   }
 }
 
@@ -356,7 +418,7 @@ SizeLimits Limits() {
 }
 
 bool Read(const QString& path, const char* coder, QSize headerSize, bool psdLayers,
-          DecodedImage* out, QString* error) {
+          DecodedImage* out, QString* error, const DecodeProgress& progress) {
   QSize size = headerSize;
   try {
     InitializeOnce();
@@ -373,10 +435,11 @@ bool Read(const QString& path, const char* coder, QSize headerSize, bool psdLaye
     const Magick::Blob blob(data.constData(), static_cast<std::size_t>(data.size()));
     size = Ping(blob, coder);
     if (!WithinSizeLimits(size, Limits(), "opened", error)) return false;
+    ReadMonitor monitor{progress};
     if (psdLayers && qstrcmp(coder, "PSD") == 0)
-      ReadWithLayers(blob, coder, out);
+      ReadWithLayers(blob, coder, &monitor, out);
     else
-      ReadComposite(blob, coder, out);
+      ReadComposite(blob, coder, &monitor, out);
     out->DecodedBy = Codec::Magick;
     return WithinSizeLimits(out->Image.size(), error);
   } catch (const std::bad_alloc&) {

@@ -3,7 +3,9 @@
 #include <zip.h>
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -11,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <functional>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -25,28 +29,57 @@ constexpr char kOwnNamespace[] = "urn:x-tarnwick:openraster";
 constexpr int kMaxStackDepth = 32;
 constexpr qint64 kMaxStackBytes = 8 << 20;
 constexpr qint64 kMaxMimeTypeBytes = 256;
-constexpr qint64 kPngHeadBytes = 24;  // signature and the IHDR chunk up to the height
+constexpr qint64 kPngHeadBytes = 26;  // signature and the IHDR chunk up to the colour type
 constexpr qint64 kCopyChunk = 1 << 20;
+constexpr char kOwnPrefix[] = "tarnwick/";  // our own entries, which other readers ignore
 
-// The most a sound PNG of that size takes: 16-bit RGBA rows with their filter bytes, stored
-// without compression, with room for the chunks' own bytes and for ancillary chunks (colour
-// profiles, text). An entry beyond it is refused before it is unpacked.
-qint64 PngSizeBound(const QSize& size) {
-  const qint64 raw =
-      static_cast<qint64>(size.height()) * (1 + static_cast<qint64>(size.width()) * 8);
-  return raw + raw / 8 + (64 << 20);
-}
+// What a PNG's header states.
+struct PngHead {
+  QSize Size;  // invalid when the bytes are not the start of a PNG
+  int BitDepth = 0;
+  int ColourType = 0;
+};
 
-// The size in a PNG's header; invalid when head is not the start of a PNG.
-QSize PngSize(const QByteArray& head) {
+PngHead PngHeadOf(const QByteArray& head) {
+  PngHead png;
   if (head.size() < kPngHeadBytes || !head.startsWith("\x89PNG\r\n\x1a\n") ||
       head.mid(12, 4) != "IHDR")
-    return QSize();
+    return png;
   const auto side = [&](int at) {
     return static_cast<int>(
         std::min<quint32>(qFromBigEndian<quint32>(head.constData() + at), INT_MAX));
   };
-  return QSize(side(16), side(20));
+  png.Size = QSize(side(16), side(20));
+  png.BitDepth = static_cast<uchar>(head[24]);
+  png.ColourType = static_cast<uchar>(head[25]);
+  return png;
+}
+
+// The most a sound PNG of that header takes unpacked: its rows with their filter bytes (twice
+// over for interlacing at the smallest widths), stored without compression, with room for the
+// chunks' own bytes and for ancillary chunks (colour profiles, text). An entry that states more
+// is refused before it is unpacked.
+qint64 PngSizeBound(const PngHead& png) {
+  const int channels = png.ColourType == 2   ? 3
+                       : png.ColourType == 4 ? 2
+                       : png.ColourType == 6 ? 4
+                                             : 1;
+  const qint64 bitsPerPixel = std::clamp(png.BitDepth, 1, 16) * channels;
+  const qint64 rowBytes = (png.Size.width() * bitsPerPixel + 7) / 8;
+  const qint64 raw = png.Size.height() * (2 + rowBytes);
+  return raw + raw / 64 + (16 << 20);
+}
+
+// What was being done, with the library's reason when it gives one worth reading.
+QString WithReason(const QString& what, const QString& reason) {
+  const QString text = reason.trimmed();
+  if (text.isEmpty() || text == QLatin1String("Unknown error") || text == QLatin1String("No error"))
+    return what;
+  return what + " (" + text + ")";
+}
+
+QString WithReason(const QString& what, const char* reason) {
+  return WithReason(what, QString::fromLocal8Bit(reason));
 }
 
 QString ZipErrorText(int code) {
@@ -71,7 +104,8 @@ class ZipReader {
     int code = ZIP_ER_OK;
     zip_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (zip_) return true;
-    *error = "not an OpenRaster file: the zip archive cannot be read (" + ZipErrorText(code) + ")";
+    *error = WithReason(QStringLiteral("not an OpenRaster file: the zip archive cannot be read"),
+                        ZipErrorText(code));
     return false;
   }
   // The entry's index, or -1 when the archive has no entry of that name.
@@ -82,29 +116,37 @@ class ZipReader {
   bool ReadHead(zip_int64_t index, qint64 count, QByteArray* out, QString* error) {
     return ReadBytes(index, count, false, out, error);
   }
-  // The whole entry, refused when it says or turns out to be larger than limit.
-  bool ReadWhole(zip_int64_t index, qint64 limit, QByteArray* out, QString* error) {
+  // The unpacked size the archive states for the entry; -1 when it states none.
+  qint64 StatedSize(zip_int64_t index) const {
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
-        !(stat.valid & ZIP_STAT_SIZE)) {
-      *error = "the zip archive is damaged (" + QString::fromLocal8Bit(zip_strerror(zip_)) + ")";
+        !(stat.valid & ZIP_STAT_SIZE) || stat.size > static_cast<zip_uint64_t>(LLONG_MAX))
+      return -1;
+    return static_cast<qint64>(stat.size);
+  }
+  // The whole entry, refused before it is unpacked when it states more than limit, and
+  // refused when it turns out not to be the size it states.
+  bool ReadWhole(zip_int64_t index, qint64 limit, QByteArray* out, QString* error) {
+    const qint64 size = StatedSize(index);
+    if (size < 0) {
+      *error = WithReason(QStringLiteral("the zip archive is damaged"), zip_strerror(zip_));
       return false;
     }
-    if (stat.size > static_cast<zip_uint64_t>(limit)) {
+    if (size > limit) {
       *error = QStringLiteral("%1 is too large (%2 bytes unpacked)")
-                   .arg(QString::fromUtf8(stat.name))
-                   .arg(stat.size);
+                   .arg(QString::fromUtf8(zip_get_name(zip_, static_cast<zip_uint64_t>(index), 0)))
+                   .arg(size);
       return false;
     }
-    return ReadBytes(index, static_cast<qint64>(stat.size), true, out, error);
+    return ReadBytes(index, size, true, out, error);
   }
 
  private:
   // Reads count bytes; with toEnd, the entry must end there, at the size the archive states.
   bool ReadBytes(zip_int64_t index, qint64 count, bool toEnd, QByteArray* out, QString* error) {
     zip_file_t* file = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
-    if (!file) return Unpackable(QString::fromLocal8Bit(zip_strerror(zip_)), error);
+    if (!file) return Unpackable(zip_strerror(zip_), error);
     out->resize(count);
     qint64 done = 0;
     zip_int64_t n = 1;
@@ -114,10 +156,10 @@ class ZipReader {
     // Reading on past the end also has the checksum checked.
     char beyond = 0;
     if (n >= 0 && toEnd) n = zip_fread(file, &beyond, 1);
-    const QString reason = n < 0 ? QString::fromLocal8Bit(zip_file_strerror(file)) : QString();
+    const QByteArray reason = n < 0 ? QByteArray(zip_file_strerror(file)) : QByteArray();
     zip_fclose(file);
     out->resize(done);
-    if (n < 0) return Unpackable(reason, error);
+    if (n < 0) return Unpackable(reason.constData(), error);
     if (toEnd && (n > 0 || done < count)) {
       *error = QStringLiteral("an entry of the zip archive is not the size it states");
       return false;
@@ -125,8 +167,8 @@ class ZipReader {
     return true;
   }
 
-  static bool Unpackable(const QString& reason, QString* error) {
-    *error = "an entry of the zip archive cannot be unpacked (" + reason + ")";
+  static bool Unpackable(const char* reason, QString* error) {
+    *error = WithReason(QStringLiteral("an entry of the zip archive cannot be unpacked"), reason);
     return false;
   }
 
@@ -150,7 +192,7 @@ class ZipWriter {
     zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &e);
     if (buffer) zip_ = zip_open_from_source(buffer, ZIP_TRUNCATE, &e);
     if (!zip_) {
-      *error = QString::fromLocal8Bit(zip_error_strerror(&e));
+      *error = WithReason(QStringLiteral("the archive cannot be built"), zip_error_strerror(&e));
       zip_error_fini(&e);
       zip_source_free(buffer);
       return false;
@@ -185,7 +227,8 @@ class ZipWriter {
     zip_ = nullptr;
     data_.clear();
     if (zip_source_open(buffer_) != 0) {
-      *error = QString::fromLocal8Bit(zip_error_strerror(zip_source_error(buffer_)));
+      *error = WithReason(QStringLiteral("the archive cannot be built"),
+                          zip_error_strerror(zip_source_error(buffer_)));
       return false;
     }
     std::vector<char> chunk(kCopyChunk);
@@ -201,7 +244,7 @@ class ZipWriter {
 
  private:
   bool Failed(QString* error) {
-    *error = QString::fromLocal8Bit(zip_strerror(zip_));
+    *error = WithReason(QStringLiteral("the archive cannot be built"), zip_strerror(zip_));
     return false;
   }
 
@@ -209,6 +252,57 @@ class ZipWriter {
   zip_t* zip_ = nullptr;
   std::deque<QByteArray> data_;
 };
+
+// ---- Limits -------------------------------------------------------------------------------
+
+QString TooManyLayers(const oracodec::Limits& limits) {
+  return QStringLiteral("more than %1 layers").arg(limits.MaxLayers);
+}
+
+// One layer as the limits see it: its bitmap, and the part of the document it covers as it
+// shows, in canvas coordinates.
+struct Extent {
+  QSize Bitmap;
+  QRect Shown;
+};
+
+// Where a layer of that display size and rotation, its top left at pos, shows.
+QRect ShownArea(QPoint pos, QSize display, double rotate) {
+  Layer placed;  // without a bitmap: the placement of the display rectangle itself
+  placed.PosX = pos.x();
+  placed.PosY = pos.y();
+  placed.Width = display.width();
+  placed.Height = display.height();
+  placed.Rotate = rotate;
+  return placed.BitmapToDocument().mapRect(QRectF(QPointF(), QSizeF(display))).toAlignedRect();
+}
+
+long long PixelsOf(const QSize& size) {
+  return static_cast<long long>(std::max(size.width(), 0)) * std::max(size.height(), 0);
+}
+
+// The limits on the layers together, which the reader applies and the writer keeps to.
+bool WithinLimits(const QSize& canvas, const std::vector<Extent>& layers,
+                  const oracodec::Limits& limits, QString* error) {
+  if (layers.size() > static_cast<std::size_t>(limits.MaxLayers)) {
+    *error = TooManyLayers(limits);
+    return false;
+  }
+  const QRect area(QPoint(), canvas);
+  long long bitmaps = 0;
+  long long composed = PixelsOf(canvas);
+  for (const Extent& layer : layers) {
+    bitmaps += PixelsOf(layer.Bitmap);
+    composed += PixelsOf((layer.Shown & area).size());
+  }
+  if (bitmaps <= limits.MaxBitmapPixels && composed <= limits.MaxComposedPixels) return true;
+  *error = QStringLiteral(
+               "the layers are too large together: at most %1 megapixels of layers and %2 "
+               "megapixels composed on the canvas are allowed")
+               .arg(limits.MaxBitmapPixels >> 20)
+               .arg(limits.MaxComposedPixels >> 20);
+  return false;
+}
 
 // ---- stack.xml ----------------------------------------------------------------------------
 
@@ -222,6 +316,11 @@ struct StackLayer {
   int Width = 0;  // display size; 0: the bitmap's
   int Height = 0;
   double Rotate = 0.0;
+  // Our own entry holding the bitmap of a layer that Source shows turned or scaled, and the
+  // bitmap's place; empty for a layer that Source holds as it is.
+  QString OwnSource;
+  int OwnX = 0;
+  int OwnY = 0;
 };
 
 // What a nested stack passes on to its layers.
@@ -239,7 +338,8 @@ struct Stack {
 
 class StackParser {
  public:
-  explicit StackParser(const QByteArray& xml) : reader_(xml) {}
+  StackParser(const QByteArray& xml, const oracodec::Limits& limits)
+      : reader_(xml), limits_(limits) {}
 
   bool Parse(Stack* out, QString* error) {
     out_ = out;
@@ -331,8 +431,8 @@ class StackParser {
 
   // The layer element is current; it is read up to its end.
   bool ParseLayer(const Group& outer) {
-    if (out_->Layers.size() >= static_cast<std::size_t>(oracodec::kMaxLayers))
-      return Fail(QStringLiteral("more than %1 layers").arg(oracodec::kMaxLayers));
+    if (out_->Layers.size() >= static_cast<std::size_t>(limits_.MaxLayers))
+      return Fail(TooManyLayers(limits_));
     const QXmlStreamAttributes a = reader_.attributes();
     StackLayer layer;
     layer.Name = a.value(QLatin1String("name")).toString();
@@ -345,6 +445,14 @@ class StackParser {
         !Number(a, own, "height", "layer", 0, ImageIO::kMaxSide, &layer.Height) ||
         !Real(a, own, "rotate", "layer", &layer.Rotate))
       return false;
+    int ownX = 0;
+    int ownY = 0;
+    if (!Number(a, own, "x", "layer", -ImageIO::kMaxSide, ImageIO::kMaxSide, &ownX) ||
+        !Number(a, own, "y", "layer", -ImageIO::kMaxSide, ImageIO::kMaxSide, &ownY))
+      return false;
+    layer.OwnSource = a.value(own, QLatin1String("src")).toString();
+    layer.OwnX = std::clamp(outer.X + ownX, -ImageIO::kMaxSide, ImageIO::kMaxSide);
+    layer.OwnY = std::clamp(outer.Y + ownY, -ImageIO::kMaxSide, ImageIO::kMaxSide);
     layer.X = placed.X;
     layer.Y = placed.Y;
     layer.Opacity = placed.Opacity;
@@ -389,6 +497,7 @@ class StackParser {
   }
 
   QXmlStreamReader reader_;
+  const oracodec::Limits& limits_;
   QString error_;
   Stack* out_ = nullptr;
 };
@@ -399,43 +508,13 @@ QSize DisplaySize(const Layer& layer) {
                layer.Height > 0 ? layer.Height : layer.Image.Height());
 }
 
-QString DecimalText(double value) {
-  return QString::number(value, 'g', 6);
+// Whether the view shows the layer other than as its bitmap, one pixel for one.
+bool Transformed(const Layer& layer) {
+  return DisplaySize(layer) != layer.Image.Rect().size() || layer.Rotate != 0.0;
 }
 
-QByteArray StackXml(const LayerStack& layers, const QRect& canvas,
-                    const std::vector<QString>& sources) {
-  QByteArray xml;
-  QXmlStreamWriter w(&xml);
-  w.setAutoFormatting(true);
-  w.writeStartDocument();
-  w.writeStartElement("image");
-  w.writeNamespace(kOwnNamespace, "tarnwick");
-  w.writeAttribute("version", "0.0.5");
-  w.writeAttribute("w", QString::number(canvas.width()));
-  w.writeAttribute("h", QString::number(canvas.height()));
-  w.writeStartElement("stack");
-  for (int i = layers.LayersCount() - 1; i >= 0; --i) {
-    const std::size_t index = static_cast<std::size_t>(i);
-    if (sources[index].isEmpty()) continue;
-    const Layer& layer = layers[i];
-    w.writeEmptyElement("layer");
-    w.writeAttribute("name", layer.Name);
-    w.writeAttribute("src", sources[index]);
-    w.writeAttribute("x", QString::number(layer.PosX - canvas.x()));
-    w.writeAttribute("y", QString::number(layer.PosY - canvas.y()));
-    w.writeAttribute("opacity", DecimalText(std::clamp(layer.Opacity, 0.0, 1.0)));
-    w.writeAttribute("visibility", layer.Visible ? "visible" : "hidden");
-    w.writeAttribute("composite-op", "svg:src-over");
-    const QSize display = DisplaySize(layer);
-    if (display != layer.Image.Rect().size()) {
-      w.writeAttribute(kOwnNamespace, "width", QString::number(display.width()));
-      w.writeAttribute(kOwnNamespace, "height", QString::number(display.height()));
-    }
-    if (layer.Rotate != 0.0) w.writeAttribute(kOwnNamespace, "rotate", DecimalText(layer.Rotate));
-  }
-  w.writeEndDocument();
-  return xml;
+QString DecimalText(double value) {
+  return QString::number(value, 'g', 6);
 }
 
 // ---- Pixels -------------------------------------------------------------------------------
@@ -446,11 +525,18 @@ QRect CanvasOf(const LayerStack& layers) {
   return QRect(QPoint(background.PosX, background.PosY), DisplaySize(background));
 }
 
-// Layers without an alpha channel are written, and so read back, as RGB.
-QImage PixelsOf(const Bitmap& image) {
-  QImage pixels = image.ToImage();
-  if (image.HasAlphaChannel()) return pixels;
-  return std::move(pixels).convertToFormat(QImage::Format_RGB32);
+// The layers over a transparent canvas of their own, so that composing them writes only into
+// pixels that the copy owns: the layers' tiles are only read, as a snapshot's must be.
+LayerStack OverTransparency(const LayerStack& layers, const QRect& canvas) {
+  LayerStack stack;
+  Layer& base = stack[0];
+  base.Image = Bitmap(canvas.width(), canvas.height(), 0x00000000u);
+  base.PosX = canvas.x();
+  base.PosY = canvas.y();
+  base.Width = canvas.width();
+  base.Height = canvas.height();
+  for (int i = 0; i < layers.LayersCount(); ++i) stack[stack.LayersAdd(clBlack)] = layers[i];
+  return stack;
 }
 
 Bitmap BitmapOf(QImage image) {
@@ -460,16 +546,25 @@ Bitmap BitmapOf(QImage image) {
   return bitmap;
 }
 
-bool EncodePng(const QImage& image, const IOParams& params, QByteArray* out, QString* error) {
-  QBuffer buffer(out);
-  buffer.open(QIODevice::WriteOnly);
-  return qtcodec::Write(&buffer, image, "png", params, error);
-}
-
-QImage Thumbnail(const QImage& merged) {
+// A few samples for each pixel of the thumbnail, then a smooth reduction: close to scaling the
+// whole picture down, for the cost of composing a thousand rows of it.
+QImage Thumbnail(const RowSource& merged) {
+  constexpr int kSamples = 4;
+  const QSize size(merged.Width(), merged.Height());
   const int side = oracodec::kThumbnailSide;
-  if (merged.width() <= side && merged.height() <= side) return merged;
-  return merged.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  if (size.width() <= side && size.height() <= side) return merged.Rows(0, size.height());
+  const QSize target = size.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+  const QSize sampled = (target * kSamples).boundedTo(size);
+  QImage samples(sampled, QImage::Format_ARGB32);
+  for (int y = 0; y < sampled.height(); ++y) {
+    const QImage row =
+        merged.Rows(static_cast<int>((y + 0.5) * size.height() / sampled.height()), 1);
+    const auto* from = reinterpret_cast<const QRgb*>(row.constScanLine(0));
+    auto* to = reinterpret_cast<QRgb*>(samples.scanLine(y));
+    for (int x = 0; x < sampled.width(); ++x)
+      to[x] = from[static_cast<int>((x + 0.5) * size.width() / sampled.width())];
+  }
+  return samples.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // Qt refuses images above its allocation limit (in MiB); ours is 256 megapixels of 4 bytes.
@@ -490,75 +585,99 @@ bool CheckMimeType(ZipReader& zip, QString* error) {
   return false;
 }
 
-bool ReadStack(ZipReader& zip, Stack* stack, QString* error) {
+bool ReadStack(ZipReader& zip, const oracodec::Limits& limits, Stack* stack, QString* error) {
   const zip_int64_t index = zip.Find(kStackName);
   if (index < 0) {
     *error = QStringLiteral("not an OpenRaster file: stack.xml is missing");
     return false;
   }
   QByteArray xml;
-  return zip.ReadWhole(index, kMaxStackBytes, &xml, error) && StackParser(xml).Parse(stack, error);
+  return zip.ReadWhole(index, kMaxStackBytes, &xml, error) &&
+         StackParser(xml, limits).Parse(stack, error);
 }
 
-// Where a layer's PNG lies in the archive and the size its header states.
+// The entry that holds a layer's bitmap: our own where there is one, else the standard one.
+QString BitmapSource(const StackLayer& entry) {
+  return entry.OwnSource.isEmpty() ? entry.Source : entry.OwnSource;
+}
+
+QPoint BitmapPlace(const StackLayer& entry) {
+  return entry.OwnSource.isEmpty() ? QPoint(entry.X, entry.Y) : QPoint(entry.OwnX, entry.OwnY);
+}
+
+// Where a layer's PNG lies in the archive and what its header states.
 struct LayerSource {
   zip_int64_t Index = -1;
-  QSize Size;
+  PngHead Head;
 };
 
 bool LocateLayer(ZipReader& zip, const StackLayer& entry, LayerSource* out, QString* error) {
-  out->Index = zip.Find(entry.Source);
+  const QString name = BitmapSource(entry);
+  out->Index = zip.Find(name);
   if (out->Index < 0) {
-    *error = entry.Source + " is missing";
+    *error = name + " is missing";
     return false;
   }
   QByteArray head;
   if (!zip.ReadHead(out->Index, kPngHeadBytes, &head, error)) return false;
-  out->Size = PngSize(head);
-  if (!out->Size.isValid()) {
-    *error = entry.Source + " is not a PNG image";
+  out->Head = PngHeadOf(head);
+  if (!out->Head.Size.isValid()) {
+    *error = name + " is not a PNG image";
     return false;
   }
-  if (WithinSizeLimits(out->Size, error)) return true;
-  *error = entry.Source + ": " + *error;
+  if (!WithinSizeLimits(out->Head.Size, error)) {
+    *error = name + ": " + *error;
+    return false;
+  }
+  if (zip.StatedSize(out->Index) <= PngSizeBound(out->Head)) return true;
+  *error = QStringLiteral("%1 is too large (%2 bytes unpacked for an image of %3)")
+               .arg(name)
+               .arg(zip.StatedSize(out->Index))
+               .arg(SizeText(out->Head.Size));
   return false;
+}
+
+QSize DisplaySizeOf(const StackLayer& entry, const QSize& bitmap) {
+  return QSize(entry.Width > 0 ? entry.Width : bitmap.width(),
+               entry.Height > 0 ? entry.Height : bitmap.height());
 }
 
 // Every layer's PNG found and its size checked, alone and with the others, before any is
 // decoded. Sources are in the order of the stack's layers.
-bool LocateLayers(ZipReader& zip, const Stack& stack, std::vector<LayerSource>* out,
-                  QString* error) {
-  long long pixels = 0;
+bool LocateLayers(ZipReader& zip, const Stack& stack, const oracodec::Limits& limits,
+                  std::vector<LayerSource>* out, QString* error) {
+  std::vector<Extent> extents;
   for (const StackLayer& entry : stack.Layers) {
     LayerSource source;
     if (!LocateLayer(zip, entry, &source, error)) return false;
-    pixels += static_cast<long long>(source.Size.width()) * source.Size.height();
-    if (pixels > oracodec::kMaxTotalPixels) {
-      *error = QStringLiteral("the layers hold more than %1 megapixels together")
-                   .arg(oracodec::kMaxTotalPixels >> 20);
-      return false;
-    }
+    const QSize bitmap = source.Head.Size;
+    extents.push_back(
+        {bitmap, ShownArea(BitmapPlace(entry), DisplaySizeOf(entry, bitmap), entry.Rotate)});
     out->push_back(source);
   }
-  return true;
+  return WithinLimits(stack.Canvas, extents, limits, error);
 }
 
 bool DecodeLayer(ZipReader& zip, const StackLayer& entry, const LayerSource& source, Layer* out,
                  QString* error) {
+  const QString name = BitmapSource(entry);
   QByteArray png;
-  if (!zip.ReadWhole(source.Index, PngSizeBound(source.Size), &png, error)) return false;
+  if (!zip.ReadWhole(source.Index, PngSizeBound(source.Head), &png, error)) return false;
   QBuffer buffer(&png);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, "png");
   reader.setAutoDetectImageFormat(false);
   QImage image;
-  if (reader.size() != source.Size || !reader.read(&image) || image.size() != source.Size) {
-    *error = entry.Source + " cannot be decoded (" + reader.errorString() + ")";
+  const QSize size = source.Head.Size;
+  if (reader.size() != size || !reader.read(&image) || image.size() != size) {
+    *error = WithReason("the layer " + name + " of the OpenRaster file cannot be decoded",
+                        reader.errorString());
     return false;
   }
+  const QPoint place = BitmapPlace(entry);
   out->Name = entry.Name;
-  out->PosX = entry.X;
-  out->PosY = entry.Y;
+  out->PosX = place.x();
+  out->PosY = place.y();
   out->Width = entry.Width;
   out->Height = entry.Height;
   out->Rotate = entry.Rotate;
@@ -587,14 +706,16 @@ LoadedLayer Loaded(const Layer& layer) {
   return loaded;
 }
 
-bool ReadFile(const QString& path, LoadResult* out, QString* error) {
+bool ReadFile(const QString& path, const oracodec::Limits& limits, LoadResult* out,
+              QString* error) {
   AllowLargestImages();
   ZipReader zip;
   Stack stack;
-  if (!zip.Open(path, error) || !CheckMimeType(zip, error) || !ReadStack(zip, &stack, error))
+  if (!zip.Open(path, error) || !CheckMimeType(zip, error) ||
+      !ReadStack(zip, limits, &stack, error))
     return false;
   std::vector<LayerSource> sources;
-  if (!LocateLayers(zip, stack, &sources, error)) return false;
+  if (!LocateLayers(zip, stack, limits, &sources, error)) return false;
   LayerStack layers;
   for (std::size_t i = stack.Layers.size(); i-- > 0;) {
     Layer layer;
@@ -617,42 +738,408 @@ bool ReadFile(const QString& path, LoadResult* out, QString* error) {
 
 // ---- Writing ------------------------------------------------------------------------------
 
-// The archive names of the layers' PNGs; empty for a layer without pixels, which is left out.
-std::vector<QString> SourceNames(const LayerStack& layers) {
-  std::vector<QString> names;
-  for (int i = 0; i < layers.LayersCount(); ++i)
-    names.push_back(layers[i].Image.IsEmpty() ? QString()
-                                              : QStringLiteral("data/layer%1.png").arg(i));
-  return names;
+// One layer as it is written: the standard entry holds it as it shows, at box; a layer shown
+// turned or scaled also has its bitmap in our own entry.
+struct Planned {
+  const Layer* Source = nullptr;
+  QString Standard;
+  QString Own;  // empty: the standard entry holds the bitmap itself
+  QRect Box;    // in the document
+};
+
+// The layers with pixels, bottom first; a layer without pixels is left out.
+std::vector<Planned> Plan(const LayerStack& layers) {
+  std::vector<Planned> planned;
+  for (int i = 0; i < layers.LayersCount(); ++i) {
+    const Layer& layer = layers[i];
+    if (layer.Image.IsEmpty()) continue;
+    Planned p;
+    p.Source = &layer;
+    p.Standard = QStringLiteral("data/layer%1.png").arg(i);
+    if (Transformed(layer)) {
+      p.Own = QStringLiteral("%1layer%2.png").arg(QLatin1String(kOwnPrefix)).arg(i);
+      p.Box = layer.DocumentBounds().toAlignedRect();
+    } else {
+      p.Box = QRect(QPoint(layer.PosX, layer.PosY), layer.Image.Rect().size());
+    }
+    planned.push_back(p);
+  }
+  return planned;
+}
+
+bool WithinAttributeRange(int value, int low) {
+  return value >= low && value <= ImageIO::kMaxSide;
+}
+
+// What the reader checks of each layer alone: the sizes of its PNGs and the numbers of its
+// attributes.
+bool LayerWritable(const Planned& p, const QRect& canvas, QString* error) {
+  const Layer& layer = *p.Source;
+  const QPoint offset = p.Box.topLeft() - canvas.topLeft();
+  const QSize display = DisplaySize(layer);
+  const bool inRange = WithinAttributeRange(offset.x(), -ImageIO::kMaxSide) &&
+                       WithinAttributeRange(offset.y(), -ImageIO::kMaxSide) &&
+                       WithinAttributeRange(layer.PosX - canvas.x(), -ImageIO::kMaxSide) &&
+                       WithinAttributeRange(layer.PosY - canvas.y(), -ImageIO::kMaxSide) &&
+                       WithinAttributeRange(display.width(), 0) &&
+                       WithinAttributeRange(display.height(), 0);
+  if (!inRange) {
+    *error = QStringLiteral("the layer \"%1\" lies more than %2 pixels away from the canvas")
+                 .arg(layer.Name)
+                 .arg(ImageIO::kMaxSide);
+    return false;
+  }
+  if (WithinSizeLimits(layer.Image.Rect().size(), error) && WithinSizeLimits(p.Box.size(), error))
+    return true;
+  *error = QStringLiteral("the layer \"%1\": %2").arg(layer.Name, *error);
+  return false;
+}
+
+bool Writable(const std::vector<Planned>& planned, const QRect& canvas,
+              const oracodec::Limits& limits, QString* error) {
+  if (!WithinSizeLimits(canvas.size(), error)) return false;
+  if (planned.size() > static_cast<std::size_t>(limits.MaxLayers)) {
+    *error = QStringLiteral(
+                 "the picture has %1 layers, more than the %2 layers an OpenRaster "
+                 "file may hold")
+                 .arg(planned.size())
+                 .arg(limits.MaxLayers);
+    return false;
+  }
+  std::vector<Extent> extents;
+  for (const Planned& p : planned) {
+    if (!LayerWritable(p, canvas, error)) return false;
+    const Layer& layer = *p.Source;
+    const QPoint place = QPoint(layer.PosX, layer.PosY) - canvas.topLeft();
+    extents.push_back(
+        {layer.Image.Rect().size(), ShownArea(place, DisplaySize(layer), layer.Rotate)});
+  }
+  return WithinLimits(canvas.size(), extents, limits, error);
+}
+
+QByteArray StackXml(const std::vector<Planned>& planned, const QRect& canvas) {
+  QByteArray xml;
+  QXmlStreamWriter w(&xml);
+  w.setAutoFormatting(true);
+  w.writeStartDocument();
+  w.writeStartElement("image");
+  w.writeNamespace(kOwnNamespace, "tarnwick");
+  w.writeAttribute("version", "0.0.5");
+  w.writeAttribute("w", QString::number(canvas.width()));
+  w.writeAttribute("h", QString::number(canvas.height()));
+  w.writeStartElement("stack");
+  for (auto p = planned.rbegin(); p != planned.rend(); ++p) {
+    const Layer& layer = *p->Source;
+    w.writeEmptyElement("layer");
+    w.writeAttribute("name", layer.Name);
+    w.writeAttribute("src", p->Standard);
+    w.writeAttribute("x", QString::number(p->Box.x() - canvas.x()));
+    w.writeAttribute("y", QString::number(p->Box.y() - canvas.y()));
+    w.writeAttribute("opacity", DecimalText(std::clamp(layer.Opacity, 0.0, 1.0)));
+    w.writeAttribute("visibility", layer.Visible ? "visible" : "hidden");
+    w.writeAttribute("composite-op", "svg:src-over");
+    if (p->Own.isEmpty()) continue;
+    const QSize display = DisplaySize(layer);
+    w.writeAttribute(kOwnNamespace, "src", p->Own);
+    w.writeAttribute(kOwnNamespace, "x", QString::number(layer.PosX - canvas.x()));
+    w.writeAttribute(kOwnNamespace, "y", QString::number(layer.PosY - canvas.y()));
+    w.writeAttribute(kOwnNamespace, "width", QString::number(display.width()));
+    w.writeAttribute(kOwnNamespace, "height", QString::number(display.height()));
+    if (layer.Rotate != 0.0) w.writeAttribute(kOwnNamespace, "rotate", DecimalText(layer.Rotate));
+  }
+  w.writeEndDocument();
+  return xml;
+}
+
+// The layer alone as it shows, at full opacity, over the transparent box it covers.
+Bitmap Shown(const Layer& layer, const QRect& box) {
+  LayerStack alone;
+  alone[0] = layer;
+  alone[0].Opacity = 1.0;
+  alone[0].Visible = true;
+  return oracodec::Composite(alone, box);
+}
+
+// A layer as it shows, rendered when its rows are first asked for: a write that takes its
+// entry over from the last one never asks.
+class ShownRows : public RowSource {
+ public:
+  ShownRows(const Layer& layer, const QRect& box) : layer_(layer), box_(box) {}
+  int Width() const override { return box_.width(); }
+  int Height() const override { return box_.height(); }
+  QImage Rows(int top, int count) const override {
+    std::call_once(rendered_, [this] { pixels_ = Shown(layer_, box_); });
+    return pixels_.ReadRegion(QRect(0, top, box_.width(), count));
+  }
+
+ private:
+  const Layer& layer_;
+  const QRect box_;
+  mutable std::once_flag rendered_;
+  mutable Bitmap pixels_;
+};
+
+}  // namespace
+
+// ---- What a write keeps for the next ------------------------------------------------------
+
+namespace oracodec {
+
+// One PNG entry of the last write: what it was made from and how its image data was cut.
+struct KeptEntry {
+  QString Name;  // in the last write's file
+  enum class Kind { Bitmap, Shown, Merged } Of = Kind::Bitmap;
+  Layer From;  // the layer (with its bitmap) it was made from; none for the merged image
+  pngcodec::Bands Bands;
+};
+
+struct CacheState {
+  QString Path;  // of the last write's file, and what it was like when written
+  qint64 Size = -1;
+  QDateTime Modified;
+  std::vector<KeptEntry> Entries;
+  std::vector<Layer> Composed;  // the layers of the last merged image
+  QRect Canvas;
+  // The write in progress, which becomes the last once its file is in place.
+  std::vector<KeptEntry> NewEntries;
+  std::vector<Layer> NewComposed;
+};
+
+WriteCache::WriteCache() : State(std::make_unique<CacheState>()) {}
+WriteCache::~WriteCache() = default;
+
+void WriteCache::Written(const QString& path) {
+  const QFileInfo file(path);
+  State->Path = path;
+  State->Size = file.size();
+  State->Modified = file.lastModified();
+  State->Entries = std::move(State->NewEntries);
+  State->Composed = std::move(State->NewComposed);
+  State->NewEntries.clear();
+  State->NewComposed.clear();
+}
+
+void WriteCache::Clear() {
+  *State = CacheState();
+}
+
+}  // namespace oracodec
+
+namespace {
+
+using oracodec::CacheState;
+using oracodec::KeptEntry;
+
+// Whether a layer shows the same way: the same layer at the same place, size, rotation,
+// opacity and visibility, with a bitmap of the same size and alpha channel.
+bool SamePlacement(const Layer& a, const Layer& b) {
+  return a.Id == b.Id && a.PosX == b.PosX && a.PosY == b.PosY && a.Width == b.Width &&
+         a.Height == b.Height && a.Rotate == b.Rotate && a.Opacity == b.Opacity &&
+         a.Visible == b.Visible && a.Image.Rect() == b.Image.Rect() &&
+         a.Image.HasAlphaChannel() == b.Image.HasAlphaChannel();
+}
+
+// Rows [top, top + count) meet the area.
+std::function<bool(int, int)> RowsMeeting(const QRect& area) {
+  return [area](int top, int count) {
+    return !area.isEmpty() && top <= area.bottom() && top + count > area.top();
+  };
+}
+
+// How a PNG entry may be made from the last write's: taken over whole, or its unchanged bands.
+struct Reuse {
+  const KeptEntry* Kept = nullptr;
+  bool Same = false;                          // the kept entry's pixels are the same
+  std::function<bool(int, int)> RowsChanged;  // else the rows that differ; null: all may
+};
+
+// Adds the PNG entries of a write, taking from the last write's file what has not changed.
+class EntryWriter {
+ public:
+  EntryWriter(ZipWriter& zip, int level, CacheState* cache)
+      : zip_(zip), level_(level), cache_(cache) {
+    if (!cache_) return;
+    cache_->NewEntries.clear();
+    const QFileInfo file(cache_->Path);
+    const bool unchanged = !cache_->Path.isEmpty() && file.size() == cache_->Size &&
+                           file.lastModified() == cache_->Modified;
+    QString ignored;
+    if (unchanged && earlier_.Open(cache_->Path, &ignored)) return;
+    cache_->Entries.clear();  // the file is gone or another: nothing can be taken from it
+    cache_->Composed.clear();
+  }
+
+  const KeptEntry* Find(KeptEntry::Kind kind, std::uint64_t id) const {
+    if (!cache_) return nullptr;
+    for (const KeptEntry& kept : cache_->Entries)
+      if (kept.Of == kind && kept.From.Id == id) return &kept;
+    return nullptr;
+  }
+
+  // Adds rows as the PNG `name`; with a cache, keeps what it was made of.
+  bool Add(const QString& name, const RowSource& rows, bool alpha, const Reuse& reuse,
+           KeptEntry kept, QString* error) {
+    kept.Name = name;
+    QByteArray png;
+    if (!(reuse.Kept && reuse.Same && TakeOver(*reuse.Kept, &png, &kept.Bands)) &&
+        !Encode(rows, alpha, reuse, &png, &kept.Bands, error))
+      return false;
+    if (cache_) cache_->NewEntries.push_back(std::move(kept));
+    return zip_.Add(name, std::move(png), false, error);
+  }
+
+ private:
+  bool ReadKept(const KeptEntry& kept, QByteArray* png) {
+    const zip_int64_t index = earlier_.Find(kept.Name);
+    QString ignored;
+    return index >= 0 && earlier_.ReadWhole(index, earlier_.StatedSize(index), png, &ignored);
+  }
+
+  bool TakeOver(const KeptEntry& kept, QByteArray* png, pngcodec::Bands* bands) {
+    if (!ReadKept(kept, png)) return false;
+    *bands = kept.Bands;
+    return true;
+  }
+
+  bool Encode(const RowSource& rows, bool alpha, const Reuse& reuse, QByteArray* png,
+              pngcodec::Bands* bands, QString* error) {
+    pngcodec::BandReuse options;
+    QByteArray earlierPng;
+    QByteArray earlierData;
+    if (reuse.Kept && reuse.RowsChanged && ReadKept(*reuse.Kept, &earlierPng)) {
+      earlierData = pngcodec::ImageData(earlierPng);
+      earlierPng.clear();
+      options.earlier = &reuse.Kept->Bands;
+      options.earlierData = &earlierData;
+      options.changed = reuse.RowsChanged;
+    }
+    options.written = bands;
+    png->clear();
+    QBuffer buffer(png);
+    buffer.open(QIODevice::WriteOnly);
+    ByteSink sink(&buffer);
+    const Depth depth = alpha ? Depth::Rgba32 : Depth::Rgb24;
+    if (pngcodec::Write(rows, depth, level_, &sink, {}, error, {}, options) && sink.Ok())
+      return true;
+    if (!sink.Ok()) *error = sink.Error();
+    return false;
+  }
+
+  ZipWriter& zip_;
+  int level_;
+  CacheState* cache_;
+  ZipReader earlier_;
+};
+
+// A layer's bitmap entry: taken over when the bitmap is the same, else its unchanged rows.
+Reuse BitmapReuse(const EntryWriter& entries, const Layer& layer) {
+  Reuse reuse;
+  reuse.Kept = entries.Find(KeptEntry::Kind::Bitmap, layer.Id);
+  if (!reuse.Kept) return reuse;
+  const Bitmap& before = reuse.Kept->From.Image;
+  const Bitmap& now = layer.Image;
+  reuse.Same = before.Version() == now.Version();
+  if (before.Rect() == now.Rect() && before.HasAlphaChannel() == now.HasAlphaChannel())
+    reuse.RowsChanged = RowsMeeting(now.AreaDifferingFrom(before));
+  return reuse;
+}
+
+// A turned or scaled layer's standard entry: taken over when nothing of it changed.
+Reuse ShownReuse(const EntryWriter& entries, const Layer& layer) {
+  Reuse reuse;
+  reuse.Kept = entries.Find(KeptEntry::Kind::Shown, layer.Id);
+  reuse.Same = reuse.Kept && SamePlacement(reuse.Kept->From, layer) &&
+               reuse.Kept->From.Image.Version() == layer.Image.Version();
+  return reuse;
+}
+
+// The merged image: the rows under what changed in the layers, when they are the same layers,
+// placed as before, on the same canvas.
+Reuse MergedReuse(const EntryWriter& entries, const CacheState* cache, const LayerStack& layers,
+                  const QRect& canvas) {
+  Reuse reuse;
+  reuse.Kept = entries.Find(KeptEntry::Kind::Merged, 0);
+  if (!reuse.Kept || cache->Canvas != canvas ||
+      cache->Composed.size() != static_cast<std::size_t>(layers.LayersCount()))
+    return reuse;
+  QRect changed;
+  for (int i = 0; i < layers.LayersCount(); ++i) {
+    const Layer& before = cache->Composed[static_cast<std::size_t>(i)];
+    const Layer& now = layers[i];
+    if (!SamePlacement(before, now)) return reuse;
+    const QRect area = now.Image.AreaDifferingFrom(before.Image);
+    if (area.isEmpty()) continue;
+    // A pixel more on each side for the resampling of scaled and turned layers.
+    changed |= now.BitmapToDocument().mapRect(QRectF(area)).toAlignedRect().adjusted(-1, -1, 1, 1);
+  }
+  reuse.Same = changed.isEmpty();
+  reuse.RowsChanged = RowsMeeting(changed.translated(-canvas.topLeft()));
+  return reuse;
+}
+
+bool AddLayers(EntryWriter& entries, const std::vector<Planned>& planned, QString* error) {
+  for (const Planned& p : planned) {
+    const Layer& layer = *p.Source;
+    const bool alpha = layer.Image.HasAlphaChannel();
+    KeptEntry kept;
+    kept.From = layer;
+    if (p.Own.isEmpty()) {
+      if (!entries.Add(p.Standard, BitmapRows(layer.Image), alpha, BitmapReuse(entries, layer),
+                       kept, error))
+        return false;
+      continue;
+    }
+    kept.Of = KeptEntry::Kind::Shown;
+    if (!entries.Add(p.Standard, ShownRows(layer, p.Box), true, ShownReuse(entries, layer), kept,
+                     error))
+      return false;
+    kept.Of = KeptEntry::Kind::Bitmap;
+    if (!entries.Add(p.Own, BitmapRows(layer.Image), alpha, BitmapReuse(entries, layer), kept,
+                     error))
+      return false;
+  }
+  return true;
 }
 
 bool AddPng(ZipWriter& zip, const QString& name, const QImage& image, const IOParams& params,
             QString* error) {
   QByteArray png;
-  return EncodePng(image, params, &png, error) && zip.Add(name, std::move(png), false, error);
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  return qtcodec::Write(&buffer, image, "png", params, error) &&
+         zip.Add(name, std::move(png), false, error);
 }
 
 bool WriteFile(QIODevice* device, const LayerStack& layers, const IOParams& params,
-               QString* error) {
+               const oracodec::Limits& limits, oracodec::WriteCache* cache, QString* error) {
   const QRect canvas = CanvasOf(layers);
   if (canvas.isEmpty()) {
     *error = QStringLiteral("the image is empty");
     return false;
   }
-  const std::vector<QString> sources = SourceNames(layers);
+  const std::vector<Planned> planned = Plan(layers);
+  if (!Writable(planned, canvas, limits, error)) return false;
   ZipWriter zip;
   if (!zip.Open(error) || !zip.Add("mimetype", kMimeType, false, error) ||
-      !zip.Add(kStackName, StackXml(layers, canvas, sources), true, error))
+      !zip.Add(kStackName, StackXml(planned, canvas), true, error))
     return false;
-  for (int i = 0; i < layers.LayersCount(); ++i) {
-    const QString& source = sources[static_cast<std::size_t>(i)];
-    if (!source.isEmpty() && !AddPng(zip, source, PixelsOf(layers[i].Image), params, error))
-      return false;
+  CacheState* state = cache ? cache->State.get() : nullptr;
+  EntryWriter entries(zip, std::clamp(params.PNG_Compression, 0, 9), state);
+  if (!AddLayers(entries, planned, error)) return false;
+  const FlattenedRows merged(OverTransparency(layers, canvas), true);
+  KeptEntry kept;
+  kept.Of = KeptEntry::Kind::Merged;
+  const Reuse reuse = state ? MergedReuse(entries, state, layers, canvas) : Reuse();
+  if (!entries.Add("mergedimage.png", merged, true, reuse, kept, error) ||
+      !AddPng(zip, "Thumbnails/thumbnail.png", Thumbnail(merged), params, error) ||
+      !zip.Finish(device, error))
+    return false;
+  if (state) {
+    state->Canvas = canvas;
+    state->NewComposed.clear();
+    for (int i = 0; i < layers.LayersCount(); ++i) state->NewComposed.push_back(layers[i]);
   }
-  const QImage merged = oracodec::Composite(layers, canvas).ToImage();
-  return AddPng(zip, "mergedimage.png", merged, params, error) &&
-         AddPng(zip, "Thumbnails/thumbnail.png", Thumbnail(merged), params, error) &&
-         zip.Finish(device, error);
+  return true;
 }
 
 // Failures inside the libraries' own code end as a reason, never as an exception.
@@ -672,25 +1159,17 @@ bool Guarded(QString* error, F&& work) {
 
 namespace oracodec {
 
-bool Read(const QString& path, LoadResult* out, QString* error) {
-  return Guarded(error, [&] { return ReadFile(path, out, error); });
+bool Read(const QString& path, LoadResult* out, QString* error, const Limits& limits) {
+  return Guarded(error, [&] { return ReadFile(path, limits, out, error); });
 }
 
-bool Write(QIODevice* device, const LayerStack& layers, const IOParams& params, QString* error) {
-  return Guarded(error, [&] { return WriteFile(device, layers, params, error); });
+bool Write(QIODevice* device, const LayerStack& layers, const IOParams& params, QString* error,
+           const Limits& limits, WriteCache* cache) {
+  return Guarded(error, [&] { return WriteFile(device, layers, params, limits, cache, error); });
 }
 
 Bitmap Composite(const LayerStack& layers, const QRect& canvas) {
-  // The layers go over a canvas of their own, so that the merge writes only into pixels that
-  // this function owns: the layers' tiles are only read, as a snapshot's must be.
-  LayerStack merged;
-  Layer& base = merged[0];
-  base.Image = Bitmap(canvas.width(), canvas.height(), 0x00000000u);
-  base.PosX = canvas.x();
-  base.PosY = canvas.y();
-  base.Width = canvas.width();
-  base.Height = canvas.height();
-  for (int i = 0; i < layers.LayersCount(); ++i) Append(merged, false, layers[i]);
+  LayerStack merged = OverTransparency(layers, canvas);
   merged.LayersMergeAll();
   return merged[0].Image;
 }

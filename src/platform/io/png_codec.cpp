@@ -13,13 +13,13 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include "platform/io/codecs.h"
 
 namespace {
 
 constexpr bool kLittleEndian = Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
+constexpr size_t kDataPiece = 1024;
 
 // Lives in the caller of Decode, so that the jump back skips no destructor. The data comes
 // from a file or, for a PNG inside another file, from its bytes.
@@ -31,6 +31,10 @@ struct PngSession {
   qint64 size = 0;
   qint64 at = 0;
   char message[200] = {};
+  // Where the decoding got to, for a file that ends early or is damaged after its first rows.
+  int rowsDone = 0;
+  int bandTop = 0;
+  bool interlaced = false;
 
   PngSession() = default;
   PngSession(const PngSession&) = delete;
@@ -85,59 +89,86 @@ Depth FileDepthOf(png_structp png, png_infop info, bool alpha) {
   return DepthOfBits(std::min<int>(png_get_bit_depth(png, info), 8));  // 16-bit grey: 8
 }
 
-void ReadBands(png_structp png, int height, QImage* band, Bitmap* out) {
-  png_bytep rows[Bitmap::kTileSize];
+// False when stopped through progress.
+bool ReadBands(PngSession* s, int height, QImage* band, Bitmap* out,
+               const DecodeProgress& progress) {
   for (int top = 0; top < height; top += Bitmap::kTileSize) {
+    s->bandTop = top;
     const int count = std::min(Bitmap::kTileSize, height - top);
-    for (int i = 0; i < count; ++i) rows[i] = band->scanLine(i);
-    png_read_rows(png, rows, nullptr, static_cast<png_uint_32>(count));
+    // A row at a time, so that a file damaged further on keeps every whole row.
+    for (int i = 0; i < count; s->rowsDone = top + ++i)
+      png_read_row(s->png, band->scanLine(i), nullptr);
     out->WriteRows(top, *band);
+    if (progress && !progress(static_cast<double>(top + count) / height)) return false;
   }
+  return true;
 }
 
-void ReadWhole(png_structp png, QImage* whole, std::vector<png_bytep>* rows, Bitmap* out) {
-  for (int y = 0; y < whole->height(); ++y) (*rows)[static_cast<size_t>(y)] = whole->scanLine(y);
-  png_read_image(png, rows->data());
+// An interlaced file's passes revisit every row: the whole image is filled pass by pass.
+bool ReadWhole(png_structp png, int passes, QImage* whole, Bitmap* out,
+               const DecodeProgress& progress) {
+  for (int pass = 0; pass < passes; ++pass) {
+    for (int y = 0; y < whole->height(); ++y) png_read_row(png, whole->scanLine(y), nullptr);
+    if (progress && !progress(static_cast<double>(pass + 1) / passes)) return false;
+  }
   out->WriteRows(0, *whole);
+  return true;
 }
 
-bool Decode(PngSession* s, QImage* buffer, std::vector<png_bytep>* rows, DecodedImage* out,
-            QString* error) {
+// What a plain file that ends early or is damaged keeps: its whole rows, the rest transparent;
+// damage after the last row (a missing end chunk) leaves the picture whole. Nothing, when not
+// even the first row decoded, or when the file is interlaced (its first passes hold every
+// row, but coarsely).
+bool KeepDecodedRows(const PngSession& s, const QImage& band, DecodedImage* out) {
+  if (s.interlaced || s.rowsDone <= 0 || out->Pixels.IsEmpty()) return false;
+  if (s.rowsDone >= out->Pixels.Height()) return true;
+  const int inBand = s.rowsDone - s.bandTop;
+  if (inBand > 0) out->Pixels.WriteRows(s.bandTop, band.copy(0, 0, band.width(), inBand));
+  out->Pixels.SetHasAlphaChannel(true);
+  out->Pixels.FillRect(QRect(0, s.rowsDone, out->Pixels.Width(), out->Pixels.Height()), 0u);
+  out->Partial = true;
+  return true;
+}
+
+bool Decode(PngSession* s, QImage* buffer, DecodedImage* out, QString* error,
+            const DecodeProgress& progress) {
   if (setjmp(png_jmpbuf(s->png))) {
+    if (KeepDecodedRows(*s, *buffer, out)) return true;
     *error = QString::fromLatin1(s->message);
     return false;
   }
   png_set_read_fn(s->png, s, ReadFromSource);
+  // Image data is taken in small pieces, so that a file cut short still gives the rows that
+  // its last piece completes.
+  png_set_compression_buffer_size(s->png, kDataPiece);
   png_read_info(s->png, s->info);
   const int width = static_cast<int>(png_get_image_width(s->png, s->info));
   const int height = static_cast<int>(png_get_image_height(s->png, s->info));
   if (!WithinSizeLimits(QSize(width, height), error)) return false;
   const bool alpha = ExpandToRgb32(s->png, s->info);
   out->FileDepth = FileDepthOf(s->png, s->info, alpha);
-  const bool interlaced = png_set_interlace_handling(s->png) > 1;
+  const int passes = png_set_interlace_handling(s->png);
+  s->interlaced = passes > 1;
   png_read_update_info(s->png, s->info);
-  *buffer = QImage(width, interlaced ? height : Bitmap::kTileSize,
+  *buffer = QImage(width, s->interlaced ? height : Bitmap::kTileSize,
                    alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   if (buffer->isNull()) throw std::bad_alloc();
   out->Pixels = Bitmap(width, height, 0xFF000000u);
-  if (interlaced) {
-    rows->resize(static_cast<size_t>(height));
-    ReadWhole(s->png, buffer, rows, &out->Pixels);
-  } else {
-    ReadBands(s->png, height, buffer, &out->Pixels);
-  }
+  const bool read = s->interlaced ? ReadWhole(s->png, passes, buffer, &out->Pixels, progress)
+                                  : ReadBands(s, height, buffer, &out->Pixels, progress);
+  if (!read) return false;
   png_read_end(s->png, nullptr);
   return true;
 }
 
 // Decodes from the session's source, which the caller has set.
-bool DecodeFrom(PngSession* session, DecodedImage* out, QString* error) {
+bool DecodeFrom(PngSession* session, DecodedImage* out, QString* error,
+                const DecodeProgress& progress = {}) {
   session->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, session, JumpBack, IgnoreWarning);
   if (session->png) session->info = png_create_info_struct(session->png);
   if (!session->info) throw std::bad_alloc();
   QImage buffer;
-  std::vector<png_bytep> rows;
-  if (Decode(session, &buffer, &rows, out, error)) {
+  if (Decode(session, &buffer, out, error, progress)) {
     out->DecodedBy = Codec::OwnPng;
     return true;
   }
@@ -149,14 +180,14 @@ bool DecodeFrom(PngSession* session, DecodedImage* out, QString* error) {
 
 namespace pngcodec {
 
-bool Read(const QString& path, DecodedImage* out, QString* error) {
+bool Read(const QString& path, DecodedImage* out, QString* error, const DecodeProgress& progress) {
   PngSession session;
   session.file = std::fopen(QFile::encodeName(path).constData(), "rb");
   if (!session.file) {
     *error = QStringLiteral("the file cannot be opened");
     return false;
   }
-  return DecodeFrom(&session, out, error);
+  return DecodeFrom(&session, out, error, progress);
 }
 
 bool ReadBytes(const uchar* data, qint64 size, DecodedImage* out, QString* error) {

@@ -213,15 +213,34 @@ QByteArray Deflate(const uchar* data, qint64 length, const uchar* dictionary, in
   return out;
 }
 
+// The rows a band is made from: its own, those before it that prime it, and the row the first
+// of those is filtered against.
+struct BandRows {
+  int top;
+  int count;
+  int primed;
+  int above;
+  int Read() const { return top - primed - above; }
+  int ReadCount() const { return above + primed + count; }
+};
+
+BandRows RowsOf(const Layout& layout, int index) {
+  BandRows b{};
+  b.top = index * layout.bandRows;
+  b.count = std::min(layout.bandRows, layout.height - b.top);
+  b.primed = std::min(layout.primingRows, b.top);
+  b.above = b.top - b.primed > 0 ? 1 : 0;
+  return b;
+}
+
 // Filters and deflates band `index`. The rows before it are filtered again for the priming,
 // which costs a few rows and keeps the bands independent.
 Band MakeBand(const RowSource& rows, const Layout& layout, int level, int index) {
-  const int top = index * layout.bandRows;
-  const int count = std::min(layout.bandRows, layout.height - top);
-  const int primed = std::min(layout.primingRows, top);
-  const int first = top - primed;       // first row filtered
-  const int above = first > 0 ? 1 : 0;  // the row the first one is filtered against
-  const QImage pixels = rows.Rows(first - above, above + primed + count);
+  const BandRows b = RowsOf(layout, index);
+  const int primed = b.primed;
+  const int count = b.count;
+  const int above = b.above;
+  const QImage pixels = rows.Rows(b.Read(), b.ReadCount());
   if (pixels.height() != above + primed + count) throw std::bad_alloc();
   const std::size_t rowBytes = static_cast<std::size_t>(layout.rowBytes);
   // Row y of pixels is row y + 1 of samples, below a row of zeros: the prior row of each row is
@@ -303,12 +322,61 @@ class IdatWriter {
   uLong adler_ = adler32(0, nullptr, 0);
 };
 
+// The bands of an earlier write that a write may take over: those of the same layout and level
+// whose rows have not changed since.
+class Earlier {
+ public:
+  Earlier(const pngcodec::BandReuse& options, const Layout& layout, int level, int bandBytes) {
+    const pngcodec::Bands* bands = options.earlier;
+    if (!bands || !options.earlierData || !options.changed || bands->width != layout.width ||
+        bands->height != layout.height || bands->alpha != layout.alpha || bands->level != level ||
+        bands->bandBytes != bandBytes ||
+        bands->bands.size() != static_cast<std::size_t>(layout.bands))
+      return;
+    // The earlier data is the whole zlib stream: its two bytes of header, then the bands.
+    qint64 at = 2;
+    for (const pngcodec::BandRecord& band : bands->bands) {
+      offsets_.push_back(at);
+      at += band.deflatedSize;
+    }
+    if (at + 4 != options.earlierData->size()) offsets_.clear();
+  }
+
+  // Band i taken over into *out; false when it must be made again.
+  bool Take(const pngcodec::BandReuse& options, const BandRows& rows, int i, Band* out) const {
+    if (offsets_.empty() || options.changed(rows.Read(), rows.ReadCount())) return false;
+    const pngcodec::BandRecord& band = options.earlier->bands[static_cast<std::size_t>(i)];
+    out->deflated = options.earlierData->mid(offsets_[static_cast<std::size_t>(i)],
+                                             static_cast<qsizetype>(band.deflatedSize));
+    out->adler = band.adler;
+    out->length = band.length;
+    return true;
+  }
+
+ private:
+  std::vector<qint64> offsets_;  // of each band in the earlier data; empty: none is taken
+};
+
 }  // namespace
 
 namespace pngcodec {
 
+QByteArray ImageData(const QByteArray& png) {
+  QByteArray data;
+  if (!png.startsWith("\x89PNG\r\n\x1a\n")) return data;
+  for (qsizetype at = 8; at + 12 <= png.size();) {
+    const auto* p = reinterpret_cast<const uchar*>(png.constData() + at);
+    const qint64 length = qint64{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3];
+    if (at + 12 + length > png.size()) return QByteArray();
+    if (std::memcmp(p + 4, "IDAT", 4) == 0) data.append(png.constData() + at + 8, length);
+    at += 12 + length;
+  }
+  return data;
+}
+
 bool Write(const RowSource& rows, Depth depth, int compression, ByteSink* sink,
-           const RowProgress& progress, QString* error, const WriteOptions& options) {
+           const RowProgress& progress, QString* error, const WriteOptions& options,
+           const BandReuse& reuse) {
   PngWriteSession session;
   session.sink = sink;
   session.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &session, JumpBack, IgnoreWarning);
@@ -320,18 +388,27 @@ bool Write(const RowSource& rows, Depth depth, int compression, ByteSink* sink,
   IdatWriter idat(&session, level);
   std::vector<Band> bands(static_cast<std::size_t>(layout.bands));
   const int threads = options.threads > 0 ? options.threads : ThreadsFor(layout, options.bandBytes);
-  written =
-      written &&
-      ParallelInOrder(
-          layout.bands, threads, 2 * threads,
-          [&](int i) { bands[static_cast<std::size_t>(i)] = MakeBand(rows, layout, level, i); },
-          [&](int i) {
-            const bool added = idat.Add(bands[static_cast<std::size_t>(i)]);
-            bands[static_cast<std::size_t>(i)] = Band();
-            if (progress) progress(static_cast<double>(i + 1) / layout.bands);
-            return added;
-          }) &&
-      idat.Finish() && WriteChunk(&session, "IEND", QByteArray());
+  const Earlier earlier(reuse, layout, level, options.bandBytes);
+  pngcodec::Bands record{layout.width, layout.height, layout.alpha, level, options.bandBytes, {}};
+  written = written &&
+            ParallelInOrder(
+                layout.bands, threads, 2 * threads,
+                [&](int i) {
+                  Band& band = bands[static_cast<std::size_t>(i)];
+                  if (!earlier.Take(reuse, RowsOf(layout, i), i, &band))
+                    band = MakeBand(rows, layout, level, i);
+                },
+                [&](int i) {
+                  const Band& band = bands[static_cast<std::size_t>(i)];
+                  record.bands.push_back(
+                      {band.length, static_cast<quint32>(band.adler), band.deflated.size()});
+                  const bool added = idat.Add(band);
+                  bands[static_cast<std::size_t>(i)] = Band();
+                  if (progress) progress(static_cast<double>(i + 1) / layout.bands);
+                  return added;
+                }) &&
+            idat.Finish() && WriteChunk(&session, "IEND", QByteArray());
+  if (written && reuse.written) *reuse.written = std::move(record);
   if (written) return true;
   *error = session.message[0] ? QString::fromLatin1(session.message)
                               : QStringLiteral("the image cannot be encoded");

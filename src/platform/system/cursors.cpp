@@ -34,6 +34,8 @@ std::optional<Qt::CursorShape> StandardShape(int number) {
       return Qt::ArrowCursor;
     case crCross:
       return Qt::CrossCursor;
+    case crIBeam:
+      return Qt::IBeamCursor;
     case crHourGlass:
       return Qt::WaitCursor;
     case crSizeAll:

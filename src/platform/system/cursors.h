@@ -8,6 +8,7 @@
 constexpr int crDefault = 0;
 constexpr int crArrow = -2;
 constexpr int crCross = -3;
+constexpr int crIBeam = -4;
 constexpr int crHourGlass = -11;
 constexpr int crSizeAll = -22;
 constexpr int crPaintPot = 1;

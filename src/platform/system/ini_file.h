@@ -1,13 +1,29 @@
 #pragma once
 // An INI file held in memory: sections headed by their name in square brackets, one
 // "key=value" line per entry. Sections and keys are compared without regard to ASCII case;
-// values are UTF-8 text kept exactly, leading and trailing blanks and line breaks included.
+// values are UTF-8 text kept exactly, leading and trailing blanks and line breaks included
+// (such a value is written as "key=<<<END_OF_TEXT", its lines, then "END_OF_TEXT"). Reading
+// costs time in proportion to the file's length: a section is indexed by key only when a key
+// is first looked up in it.
 //
 // The file is read once, when the object is made (a missing or unreadable file reads as
 // empty), and written only by UpdateFile, whole and atomically: a temporary file beside it
-// replaces it once complete, so a failed write leaves the old file as it was.
+// replaces it once every write, the flush to the disk and the close have succeeded, so a failed
+// write (a full disk) leaves the old file byte for byte as it was, and no temporary behind.
+#include <sys/types.h>
+
+#include <QByteArrayView>
 #include <QString>
+#include <functional>
 #include <memory>
+
+// The system calls that write and finish the temporary file; tests put failing ones in their
+// place. A replacement close must close the descriptor, whatever it answers.
+struct FileWriteCalls {
+  ssize_t (*write)(int fd, const void* data, size_t size);
+  int (*fsync)(int fd);
+  int (*close)(int fd);
+};
 
 class IniFile {
  public:
@@ -21,6 +37,11 @@ class IniFile {
   QString ReadString(const QString& section, const QString& key, const QString& fallback) const;
   // The value as a decimal integer; fallback when the key is missing or not an integer.
   int ReadInteger(const QString& section, const QString& key, int fallback) const;
+  // Every entry of the section in the file's order, key and value as UTF-8 bytes; the views
+  // hold until the object changes. Reads a long section without building its index.
+  void ForEachEntry(
+      const QString& section,
+      const std::function<void(QByteArrayView key, QByteArrayView value)>& visit) const;
   void WriteString(const QString& section, const QString& key, const QString& value);
   void WriteInteger(const QString& section, const QString& key, int value);
   bool SectionExists(const QString& section) const;
@@ -29,6 +50,7 @@ class IniFile {
 
   // Writes the whole file; false when it cannot be written.
   bool UpdateFile() const;
+  bool UpdateFile(const FileWriteCalls& calls) const;
 
  private:
   struct Data;
