@@ -16,9 +16,10 @@
 
 namespace {
 constexpr int kEvents = 400;
-// Window positions: the middle of the image view, and the Fit button below it (pressed twice:
-// on and off again leaves the view at 100 %).
+// Window positions: the middle of the image view, the Draw tool's button, and the Fit button
+// below the view (pressed twice: on and off again leaves the view at 100 %).
 const QPoint kDragCentre(300, 300);
+const QPoint kDrawButton(715, 228);
 const QPoint kFitButton(503, 786);
 
 // User plus system time of the process, in seconds; negative when it cannot be read.
@@ -76,8 +77,8 @@ double CpuMillisecondsPerEvent(int side) {
   const QString program = qEnvironmentVariable("TARNWICK_BENCH_PROGRAM", TARNWICK_BINARY);
   if (picture.isEmpty() || !x.LaunchProgramFrom(program, {picture})) return -1;
   x.Xdotool({"windowfocus", "--sync", x.WindowId()});
+  Click(x, kDrawButton);
   for (int i = 0; i < 2; ++i) Click(x, kFitButton);
-  if (!ChooseDrawFromPopup(x, kDragCentre.x(), kDragCentre.y())) return -1;
   x.Xdotool({"mousemove", "--window", x.WindowId(), QString::number(kDragCentre.x()),
              QString::number(kDragCentre.y()), "mousedown", "1"});
   const qint64 pid = x.ProgramPid();
