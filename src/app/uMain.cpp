@@ -314,6 +314,7 @@ void TForm1::BuildMenus() {
   Open1->setMenu(PopupMenuMRF1);
   PopupMenuColors1 = new OwnerDrawnMenu(this);
   Colors2->setMenu(PopupMenuColors1);
+  BuildCommandMenus();
   BuildColorsMenu();
   AssignMenuItemHandlers();
 }

@@ -60,6 +60,10 @@ class PaletteStrip;
 class ClipboardCommands;
 class SelectionCommands;
 struct LoadResult;
+class ViewMenu;
+class ImageMenu;
+class HelpMenu;
+class LayerEditsPanel;
 struct Tool;
 struct InteractionMode;
 
@@ -190,9 +194,26 @@ class TForm1 : public QMainWindow {
   void LoadRecentFiles(const IniFile& ini, const QString& section);
   void SaveRecentFiles(IniFile& ini, const QString& section);
   void PopupMenuMRF1Popup();
+  // File > Open Recent: the drop-down's items in the File menu's own look, the newest first.
+  QMenu* OpenRecent1 = nullptr;
+  void OpenRecent1Popup();
+  enum class RecentFilesMenu { DropDown, OpenRecent };
+  void FillRecentFilesMenu(QMenu* menu, RecentFilesMenu kind);
   // A recent-files item: opens its file, or offers to drop it from the list when it is gone.
   void RecentFileClick(QAction* item);
   void ClearRecentClick();
+
+  // ---- The command classes' menus and panel (app/command_menus.cpp) -------------------------
+  // The View, Image and Help menus, Open Recent and the layer edits below the "Layers" box;
+  // the command objects belong to their menu or page.
+  void BuildCommandMenus();
+  QMenu* ViewMenu1 = nullptr;
+  QMenu* ImageMenu1 = nullptr;
+  QMenu* HelpMenu1 = nullptr;
+  ViewMenu* AViewMenu = nullptr;
+  ImageMenu* AImageMenu = nullptr;
+  HelpMenu* AHelpMenu = nullptr;
+  LayerEditsPanel* ALayerEditsPanel = nullptr;
 
   // ---- Tool set and pointer handling (tools/) -----------------------------------------------
   QGroupBox* DrawingTools1 = nullptr;

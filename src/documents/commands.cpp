@@ -7,6 +7,7 @@
 
 #include "app/uMain.h"
 #include "documents/command_context.h"
+#include "layers/layer_edits_panel.h"
 #include "platform/controls/speed_button.h"
 #include "platform/imageview/image_view.h"
 
@@ -60,6 +61,7 @@ void TForm1::RefreshAfterChange() {
 
 void TForm1::RefreshDocumentControls() {
   EnableLayerButtons();
+  if (ALayerEditsPanel) ALayerEditsPanel->ShowCurrentLayer();
   UpdateUndoButton();
   RefreshSaveButtons();
   ImageEnView1->Update();

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "app/status/color_text.h"
+#include "documents/image_size_limit.h"
 #include "platform/controls/dialogs.h"
 #include "platform/controls/errors.h"
 #include "platform/controls/radio_group.h"
@@ -140,18 +141,6 @@ QSize PrimaryScreenPixels() {
   const double ratio = screen->devicePixelRatio();
   return QSize(static_cast<int>(std::lround(screen->size().width() * ratio)),
                static_cast<int>(std::lround(screen->size().height() * ratio)));
-}
-
-void CheckImageSize(int width, int height) {
-  const bool sides =
-      width >= 1 && height >= 1 && width <= ImageIO::kMaxSide && height <= ImageIO::kMaxSide;
-  if (sides && static_cast<long long>(width) * height <= ImageIO::kMaxPixels) return;
-  throw AppError(QStringLiteral("An image of %1 x %2 pixels cannot be made: width and height "
-                                "must each be 1 to %3 pixels, and the image at most 256 "
-                                "megapixels.")
-                     .arg(width)
-                     .arg(height)
-                     .arg(ImageIO::kMaxSide));
 }
 
 QLineEdit* SizeBox(QWidget* parent, const QString& text, const QString& name, int x, int y) {

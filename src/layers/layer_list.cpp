@@ -6,6 +6,7 @@
 
 #include "app/status/format_thousands.h"
 #include "app/uMain.h"
+#include "layers/layer_edits_panel.h"
 #include "platform/controls/speed_button.h"
 #include "platform/imageview/image_view.h"
 
@@ -63,6 +64,7 @@ void TForm1::ListView1SelectItem(QTreeWidgetItem* item, bool selected) {
   if (row < 0 || row >= v->LayersCount()) return;
   v->SetLayersCurrent(row);
   HideLayer1->SetDown(!v->Layers()[row].Visible);
+  if (ALayerEditsPanel) ALayerEditsPanel->ShowCurrentLayer();
   UpdateStatusBar();
 }
 

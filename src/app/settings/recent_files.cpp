@@ -1,9 +1,11 @@
-// The recent-files drop-down of the Open split button: rebuilt each time it opens, one item
-// per file; a file that is gone may be dropped from the list.
+// The recent-files drop-down of the Open split button and the File menu's Open Recent: each
+// rebuilt when it opens, one item per file, newest first; a file that is gone may be dropped
+// from the list.
 #include <QAction>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
+#include <algorithm>
 
 #include "app/uMain.h"
 #include "platform/controls/dialogs.h"
@@ -21,20 +23,37 @@ QString PlainCaption(const QString& text) {
 }  // namespace
 
 void TForm1::PopupMenuMRF1Popup() {
-  QMenu* menu = PopupMenuMRF1;
+  FillRecentFilesMenu(PopupMenuMRF1, RecentFilesMenu::DropDown);
+}
+
+void TForm1::OpenRecent1Popup() {
+  FillRecentFilesMenu(OpenRecent1, RecentFilesMenu::OpenRecent);
+}
+
+void TForm1::FillRecentFilesMenu(QMenu* menu, RecentFilesMenu kind) {
   menu->clear();
   if (AMostRecentFiles.isEmpty()) return;
-  for (const QString& path : AMostRecentFiles) {
+  const bool ownerDrawn = kind == RecentFilesMenu::DropDown;
+  // The drop-down lists the files in the list's order, the oldest first; the File menu, as
+  // desktop programs do, the newest first.
+  QStringList files = AMostRecentFiles;
+  if (!ownerDrawn) std::reverse(files.begin(), files.end());
+  const auto look = [this, ownerDrawn](QAction* item, DrawItemEvent TForm1::*draw,
+                                       MeasureItemEvent TForm1::*measure) {
+    if (ownerDrawn) AssignItemHandlers(item, draw, measure);
+  };
+  for (const QString& path : files) {
     QAction* item = menu->addAction(PlainCaption(path));
     // The path itself travels in the item's data, never through its caption.
     item->setData(path);
-    AssignItemHandlers(item, &TForm1::RecentFileDrawItem, &TForm1::RecentFileMeasureItem);
+    item->setToolTip(path);
+    look(item, &TForm1::RecentFileDrawItem, &TForm1::RecentFileMeasureItem);
     connect(item, &QAction::triggered, this, Guarded([this, item] { RecentFileClick(item); }));
   }
-  AssignItemHandlers(menu->addSeparator(), &TForm1::Seperator1DrawItem,
-                     &TForm1::SeperatorMeasureItem);
-  QAction* clear = menu->addAction("Clear Recent");
-  AssignItemHandlers(clear, &TForm1::ClearRecentDrawItem, &TForm1::ClearRecentMeasureItem);
+  look(menu->addSeparator(), &TForm1::Seperator1DrawItem, &TForm1::SeperatorMeasureItem);
+  QAction* clear = menu->addAction(ownerDrawn ? "Clear Recent" : "&Clear Recent");
+  clear->setToolTip("Empty the list of recent files");
+  look(clear, &TForm1::ClearRecentDrawItem, &TForm1::ClearRecentMeasureItem);
   connect(clear, &QAction::triggered, this, Guarded([this] { ClearRecentClick(); }));
 }
 

@@ -130,7 +130,9 @@ void ImageView::releaseCapture() {
 }
 
 void ImageView::wheelEvent(QWheelEvent* event) {
-  if (!(MouseInteractGeneral & miZoom)) {
+  // Ctrl+wheel zooms about the pointer in every mode, as desktop programs do.
+  const bool zooms = (MouseInteractGeneral & miZoom) || (event->modifiers() & Qt::ControlModifier);
+  if (!zooms) {
     QAbstractScrollArea::wheelEvent(event);
     return;
   }

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/system/parallel_in_order.h"
+
 namespace {
 constexpr int kTilePixels = Bitmap::kTileSize * Bitmap::kTileSize;
 
@@ -20,19 +22,6 @@ QRgb WithAlpha(QRgb pixel, int alpha) {
 
 QRgb WithColor(QRgb pixel, QRgb color) {
   return (pixel & 0xFF000000u) | (color & 0x00FFFFFFu);
-}
-
-// Where the old pixels start inside the new size for one axis.
-int AnchorOffset(Bitmap::Anchor anchor, int oldSize, int newSize) {
-  switch (anchor) {
-    case Bitmap::Anchor::Start:
-      return 0;
-    case Bitmap::Anchor::Center:
-      return (newSize - oldSize) / 2;
-    case Bitmap::Anchor::End:
-      return newSize - oldSize;
-  }
-  return 0;
 }
 
 std::atomic<std::uint64_t> lastVersion{0};
@@ -379,6 +368,18 @@ void Bitmap::FillRect(const QRect& r, QRgb argb) {
   damage_ |= c;
 }
 
+int Bitmap::AnchorOffset(Bitmap::Anchor anchor, int oldSize, int newSize) {
+  switch (anchor) {
+    case Bitmap::Anchor::Start:
+      return 0;
+    case Bitmap::Anchor::Center:
+      return (newSize - oldSize) / 2;
+    case Bitmap::Anchor::End:
+      return newSize - oldSize;
+  }
+  return 0;
+}
+
 void Bitmap::Resize(int width, int height, QRgb fill, Anchor horizontal, Anchor vertical) {
   Bitmap resized(width, height, fill);
   if (!resized.IsEmpty() && !IsEmpty()) {
@@ -406,6 +407,110 @@ void Bitmap::Resize(int width, int height, QRgb fill, Anchor horizontal, Anchor 
   }
   resized.damage_ = resized.Rect();
   *this = std::move(resized);
+}
+
+// Where the destination pixel (x, y) of an oriented bitmap comes from in the source:
+// origin + x * dx + y * dy. dx and dy are unit steps along the axes, at right angles, so the
+// way back is their dot products.
+namespace {
+// The rectangle with corners a and b, whichever way round (QRect::normalized would move
+// corners given the wrong way round by a pixel).
+QRect Spanning(const QPoint& a, const QPoint& b) {
+  return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+               QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+}  // namespace
+
+struct Bitmap::PixelMap {
+  QPoint origin, dx, dy;
+  QPoint SourceOf(int x, int y) const { return origin + x * dx + y * dy; }
+  QPoint DestinationOf(const QPoint& source) const {
+    const QPoint d = source - origin;
+    return {QPoint::dotProduct(d, dx), QPoint::dotProduct(d, dy)};
+  }
+  QRect DestinationOf(const QRect& source) const {
+    return Spanning(DestinationOf(source.topLeft()), DestinationOf(source.bottomRight()));
+  }
+};
+
+namespace {
+bool SwapsSides(Bitmap::Orientation orientation) {
+  return orientation == Bitmap::Orientation::Rotate90 ||
+         orientation == Bitmap::Orientation::Rotate270;
+}
+}  // namespace
+
+Bitmap::PixelMap Bitmap::mapFor(Orientation orientation) const {
+  const int w = width_ - 1;
+  const int h = height_ - 1;
+  switch (orientation) {
+    case Orientation::Rotate90:
+      return {{0, h}, {0, -1}, {1, 0}};
+    case Orientation::Rotate180:
+      return {{w, h}, {-1, 0}, {0, -1}};
+    case Orientation::Rotate270:
+      return {{w, 0}, {0, 1}, {-1, 0}};
+    case Orientation::FlipHorizontal:
+      return {{w, 0}, {-1, 0}, {0, 1}};
+    case Orientation::FlipVertical:
+      return {{0, h}, {1, 0}, {0, -1}};
+  }
+  return {{0, 0}, {1, 0}, {0, 1}};
+}
+
+Bitmap Bitmap::Oriented(Orientation orientation) const {
+  if (IsEmpty()) return Bitmap();
+  const bool swap = SwapsSides(orientation);
+  Bitmap out;
+  out.width_ = swap ? height_ : width_;
+  out.height_ = swap ? width_ : height_;
+  out.has_alpha_ = has_alpha_;
+  out.full_ = full_;
+  out.damage_ = out.Rect();
+  // Every tile of the result is new: the grid, its blocks and the tiles are made here, where a
+  // failure can still be thrown, and the parallel copy below only writes pixels.
+  out.grid_ = std::make_shared<Grid>();
+  out.grid_->reserve(static_cast<std::size_t>(out.blocksX() * out.blocksY()));
+  // Slots past the bitmap's edge hold one shared spare tile, as a fill leaves them.
+  const auto spare = std::make_shared<Tile>();
+  for (int i = 0; i < out.blocksX() * out.blocksY(); ++i) {
+    out.grid_->push_back(std::make_shared<Block>());
+    out.grid_->back()->tiles.fill(spare);
+  }
+  const int across = out.tilesX();
+  const int tileCount = across * out.tilesY();
+  for (int i = 0; i < tileCount; ++i)
+    out.tileSlot(i % across, i / across) = std::make_shared_for_overwrite<Tile>();
+  const PixelMap map = mapFor(orientation);
+  // One item per row of tiles: the rows are independent, and their order does not matter.
+  ParallelInOrder(
+      out.tilesY(), HardwareThreads(), out.tilesY(),
+      [&](int ty) {
+        for (int tx = 0; tx < across; ++tx)
+          copyOrientedArea(out.tileRect(tx, ty), map, *out.sharedTileAt(tx, ty));
+      },
+      [](int) { return true; });
+  return out;
+}
+
+// Fills the destination tile `into` over target from the source tiles it maps to: target is
+// cut where a source tile ends, so that each piece reads one tile by fixed steps.
+void Bitmap::copyOrientedArea(const QRect& target, const PixelMap& map, Tile& into) const {
+  const QRect source = Spanning(map.SourceOf(target.left(), target.top()),
+                                map.SourceOf(target.right(), target.bottom()));
+  const int step = map.dx.x() + map.dx.y() * kTileSize;  // source step per destination pixel
+  for (int ty = source.top() / kTileSize; ty <= source.bottom() / kTileSize; ++ty) {
+    for (int tx = source.left() / kTileSize; tx <= source.right() / kTileSize; ++tx) {
+      const QRect piece = map.DestinationOf(tileRect(tx, ty) & source);
+      const Tile& from = *tileAt(tx, ty);
+      for (int y = piece.top(); y <= piece.bottom(); ++y) {
+        const QPoint start = map.SourceOf(piece.left(), y);
+        const QRgb* src = &from.pixels[(start.y() % kTileSize) * kTileSize + start.x() % kTileSize];
+        QRgb* dst = &into.pixels[(y % kTileSize) * kTileSize + piece.left() % kTileSize];
+        for (int n = 0; n < piece.width(); ++n, src += step) dst[n] = *src;
+      }
+    }
+  }
 }
 
 QImage Bitmap::ToImage() const {

@@ -71,10 +71,18 @@ class Bitmap {
   void Fill(QRgb argb);       // colour and alpha
   void FillRect(const QRect& r, QRgb argb);
 
+  // Where the old pixels start along one axis when a side of oldSize becomes newSize.
+  static int AnchorOffset(Anchor anchor, int oldSize, int newSize);
   // New size without scaling: old pixels stay anchored as asked, new pixels get fill (colour
   // and alpha). Width or height 0 gives an empty bitmap.
   void Resize(int width, int height, QRgb fill, Anchor horizontal = Anchor::Start,
               Anchor vertical = Anchor::Start);
+
+  // The bitmap turned by quarter turns or mirrored, with its alpha channel state: Rotate90 is
+  // a quarter turn clockwise as seen on screen, Rotate270 one anticlockwise. Tiles are made on
+  // every core, each from the few source tiles it covers.
+  enum class Orientation { Rotate90, Rotate180, Rotate270, FlipHorizontal, FlipVertical };
+  Bitmap Oriented(Orientation orientation) const;
 
   // Whole-image conversion (for codecs and tests): ARGB32, non-premultiplied.
   QImage ToImage() const;
@@ -173,6 +181,9 @@ class Bitmap {
   template <class Fn>
   void forEachWritableSpan(const QRect& r, Fn fn);
   void switchAlphaOn();
+  struct PixelMap;  // a destination pixel's source under an orientation (bitmap.cpp)
+  PixelMap mapFor(Orientation orientation) const;
+  void copyOrientedArea(const QRect& target, const PixelMap& map, Tile& into) const;
   void touch();  // takes the next version number
 
   int width_ = 0;

@@ -219,6 +219,24 @@ int LayerStack::LayersAdd(TColor background) {
   return current_;
 }
 
+int LayerStack::LayersDuplicate(int index) {
+  if (index < 0 || index >= LayersCount()) return -1;
+  Layer copy = (*this)[index];
+  copy.Id = NewLayerId();
+  layers_.insert(layers_.begin() + index + 1, std::move(copy));
+  current_ = index + 1;
+  return current_;
+}
+
+void LayerStack::LayersMove(int from, int to) {
+  const int count = LayersCount();
+  if (from < 0 || to < 0 || from >= count || to >= count) return;
+  Layer moved = std::move(layers_[static_cast<std::size_t>(from)]);
+  layers_.erase(layers_.begin() + from);
+  layers_.insert(layers_.begin() + to, std::move(moved));
+  current_ = to;
+}
+
 void LayerStack::LayersRemove(int index) {
   if (index < 0 || index >= LayersCount()) return;
   if (LayersCount() == 1) {

@@ -31,6 +31,11 @@ class LayerStack {
   // Appends an opaque image layer of the current layer's bitmap size, filled with background,
   // at (0, 0) and shown at that size, above all others; it becomes current. Returns its index.
   int LayersAdd(TColor background);
+  // A copy of layer `index` (its pixels shared copy-on-write, a new Id) just above it; the
+  // copy becomes current. Returns its index, -1 for no such layer.
+  int LayersDuplicate(int index);
+  // Moves layer `from` to index `to`, the others keeping their order; it becomes current.
+  void LayersMove(int from, int to);
   // Removes a layer; the only remaining layer stays and its image is cleared to white.
   void LayersRemove(int index);
   // Merges compose what the view shows: each upper layer through its placement (position,

@@ -166,6 +166,8 @@ bool Write(QIODevice* device, const QImage& image, const char* format, const IOP
 }  // namespace qtcodec
 
 namespace magickcodec {
+// Sets Magick up with our resource limits and coder policy; every use of Magick calls it first.
+void Initialize();
 // The limits of Magick's coders: ImageIO's, or the system policy's where it sets lower ones
 // (it cannot be lifted from inside the program).
 SizeLimits Limits();

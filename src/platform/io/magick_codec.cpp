@@ -402,6 +402,9 @@ MagickCore::MagickBooleanType ReportProgress(const char*, MagickCore::MagickOffs
 }  // namespace
 
 namespace magickcodec {
+void Initialize() {
+  InitializeOnce();
+}
 
 SizeLimits Limits() {
   InitializeOnce();
