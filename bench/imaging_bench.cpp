@@ -3,12 +3,16 @@
 // compares like with like; undo memory is reported in megabytes.
 #include <QRect>
 #include <chrono>
+#include <vector>
 
 #include "large_vs_small.h"
+#include "photo.h"
 
 #include "platform/imaging/canvas.h"
 #include "platform/imaging/layer_stack.h"
 #include "platform/imaging/processor.h"
+#include "tools/brush_dab.h"
+#include "tools/smooth_stroke.h"
 
 namespace {
 constexpr int kLarge = kLargeSide;
@@ -164,3 +168,54 @@ void BM_CastColorVsOnePass(benchmark::State& state) {
 BENCHMARK(BM_CastColorVsOnePass)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// Strokes of 320 image pixels at brush size 10, as the brush paints them, on an 8192 x 8192
+// picture (a photo, whose tiles are each its own), each recorded as the Draw tool records it: the
+// memory the undo history keeps per stroke, and Undo and Redo of every stroke against putting back
+// whole saved copies of the layer (what an undo step held before it kept only the changed pixels).
+void BM_UndoMemoryPerStroke(benchmark::State& state) {
+  constexpr int kStrokes = 30;
+  BrushDab brush;
+  brush.size = 10;
+  brush.color = clRed;
+  brush.alpha = 255;
+  for (auto _ : state) {
+    Document doc(kLarge);
+    for (int top = 0; top < kLarge; top += Bitmap::kTileSize)
+      doc.image().WriteRows(top, PhotoRows(kLarge, top, Bitmap::kTileSize));
+    std::vector<Bitmap> before;
+    for (int stroke = 0; stroke < kStrokes; ++stroke) {
+      doc.proc.SaveUndo(QString("Draw %1").arg(stroke + 1));
+      before.push_back(doc.image());
+      const QPoint start(300 + (stroke * 811) % 7400, 300 + (stroke * 1307) % 7400);
+      // 320 pixels long, dabs at the brush's spacing, as a drag lays them.
+      SmoothStroke path;
+      path.Start({start}, [&](double pressure) { return DabSpacing(brush, pressure); });
+      PaintBrushDab(doc.image(), start, brush);
+      std::vector<StrokeDab> dabs = path.Add({start + QPointF(256, 192)});
+      for (const StrokeDab& d : path.Finish()) dabs.push_back(d);
+      PaintBrushDabs(doc.image(), dabs, brush);
+    }
+    const std::size_t bytes = doc.proc.UndoMemoryBytes();
+    const double undo = Seconds([&] {
+      for (int i = 0; i < kStrokes; ++i) {
+        doc.proc.Undo(true);
+        doc.proc.ClearUndo();
+      }
+    });
+    const double redo = Seconds([&] {
+      for (int i = 0; i < kStrokes; ++i) doc.proc.Redo();
+    });
+    Bitmap whole = doc.image();
+    const double copies = Seconds([&] {
+      for (int i = kStrokes - 1; i >= 0; --i) whole.RestoreFrom(before[i], whole.Rect());
+      for (int i = 0; i < kStrokes; ++i) whole.RestoreFrom(doc.image(), whole.Rect());
+    });
+    state.counters["undo_ms"] = undo * 1000 / kStrokes;
+    state.counters["redo_ms"] = redo * 1000 / kStrokes;
+    state.counters["undo_MB_per_stroke"] = bytes / kMegabyte / kStrokes;
+    state.counters["of_allowance"] = bytes / kMegabyte / kStrokes / 0.05;
+    state.counters["undo_redo_to_whole_copies"] = (undo + redo) / copies;
+  }
+}
+BENCHMARK(BM_UndoMemoryPerStroke)->Iterations(1)->Unit(benchmark::kMillisecond);

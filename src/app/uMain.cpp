@@ -34,6 +34,7 @@
 #include "edit/clipboard_commands.h"
 #include "edit/selection_commands.h"
 #include "platform/controls/errors.h"
+#include "platform/controls/repaint_pacer.h"
 #include "platform/controls/speed_button.h"
 #include "platform/controls/status_bar.h"
 #include "platform/controls/swatch.h"
@@ -135,6 +136,8 @@ void TForm1::BuildWindow() {
   Swatch::SetColorNamer([](TColor color) { return ColorToText(ColorToRGB(color)); });
   // Image files dropped anywhere on the window open (app/file_drop.cpp).
   setAcceptDrops(true);
+  // Pointer moves come faster than the screen refreshes: one paint per frame is what shows.
+  new RepaintPacer(this);
 
   auto* central = new QWidget(this);
   auto* column = new QVBoxLayout(central);

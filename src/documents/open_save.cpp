@@ -8,6 +8,7 @@
 #include <QSlider>
 #include <atomic>
 
+#include "app/recovery/recovery.h"
 #include "app/settings/folders.h"
 #include "app/uMain.h"
 #include "platform/controls/background_work.h"
@@ -163,6 +164,7 @@ void TForm1::RecentFileClick(const QString& fileName) {
 // background, with their alpha at 32 bits, otherwise opaque. The colours stay as they are:
 // keying a colour out is the 32-bit conversion's business, not the save's.
 void TForm1::WriteDocument(const QString& path) {
+  const RecoveryPause noRecoveryWrite(ARecovery.get());
   ImageView* v = ImageEnView1;
   const IOParams params = v->Params();
   const bool alpha = params.IsAlpha32();

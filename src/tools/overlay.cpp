@@ -8,7 +8,7 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPicture>
+#include <QStringList>
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -18,7 +18,6 @@
 #include "platform/controls/radio_group.h"
 #include "platform/controls/speed_button.h"
 #include "platform/imageview/image_view.h"
-#include "platform/imageview/paint_bounds.h"
 #include "platform/system/rounding.h"
 
 namespace {
@@ -61,16 +60,79 @@ void DrawInvertedOutline(QPainter& canvas, int shape, int left, int top, int rig
   canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
+// The brush size the outline is drawn for, or 0 when no outline is drawn.
+int OutlineSize(const TForm1& form) {
+  // Read inside the view's paint: a size that cannot be read draws nothing rather than raise.
+  const int size = std::min(StrToIntDef(form.BrushSize1->text(), 0), kFarOff);
+  return size > 1 && form.ADrawing && !form.APointerOutside ? size : 0;
+}
+
+const QFont& LabelFont() {
+  static const QFont font = [] {
+    QFont f("Arial");
+    f.setPointSize(12);
+    return f;
+  }();
+  return font;
+}
+
+// Where the overlay goes for the pointer where the form last saw it: the outline's box in
+// device pixels (its right and bottom edges left out; ratio device pixels to a view pixel) and
+// the label's texts with their cell's top-left corner in view pixels.
+struct OverlayPlace {
+  double ratio = 1.0;
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  QPoint labelAt;
+  QStringList labels;
+};
+
+OverlayPlace PlaceOverlay(const TForm1& form, int size) {
+  const double k = form.ImageEnView1->DeviceRatio();
+  const double r = std::min(size * (form.ImageEnView1->Zoom() / 100.0), double(kFarOff));
+  // The label's offset follows the size in screen pixels, not the zoomed outline.
+  const int height = QFontMetrics(LabelFont()).height();
+  OverlayPlace place;
+  place.ratio = k;
+  place.left = RoundHalfEven(form.mx * k - r);
+  place.top = RoundHalfEven(form.my * k - r);
+  place.right = RoundHalfEven(form.mx * k + r);
+  place.bottom = RoundHalfEven(form.my * k + r);
+  place.labelAt = QPoint(form.mx + size + kLabelGap, form.my - (height + size));
+  if (form.Draw1->Down()) place.labels << "Drawing";
+  if (form.Erase1->Down()) place.labels << "Erasing";
+  return place;
+}
+
+// The screen area the overlay at `place` covers, from the outline's box and the labels' glyph
+// metrics, so that finding it costs no drawing.
+QRect CoveredArea(const OverlayPlace& place) {
+  QRect area;
+  if (place.right > place.left && place.bottom > place.top) {
+    const double k = place.ratio;
+    area = QRectF(place.left / k, place.top / k, (place.right - place.left) / k,
+                  (place.bottom - place.top) / k)
+               .toAlignedRect();
+  }
+  const QFontMetrics metrics(LabelFont());
+  const QPoint baseline = place.labelAt + QPoint(0, metrics.ascent());
+  for (const QString& label : place.labels) {
+    area |= QRect(place.labelAt, QSize(metrics.horizontalAdvance(label), metrics.height()));
+    area |= metrics.boundingRect(label).translated(baseline);
+  }
+  // As far beyond as the view's own measure of a drawing reaches (half a pen and a pixel for
+  // antialiasing, rounded out), so that the view never finds a part left to repaint.
+  return area.adjusted(-2, -2, 2, 2);
+}
+
 // Asks the view to repaint the area the overlay covers now, so that it appears there even when
 // nothing else on the view changed.
 void RepaintOverlayPlace(TForm1& form) {
-  QPicture overlay;
-  {
-    QPainter recorder(&overlay);
-    form.ImageEnView1DrawBackBuffer(recorder);
-  }
-  const QRect place = PaintedBounds(overlay);
-  if (!place.isEmpty()) form.ImageEnView1->viewport()->update(place);
+  const int size = OutlineSize(form);
+  if (size == 0) return;
+  form.ImageEnView1->viewport()->update(CoveredArea(PlaceOverlay(form, size)));
 }
 
 // Tells when the pointer leaves the view, so that the outline does not stay behind it.
@@ -103,33 +165,23 @@ TColor ContrastTextColor(TColor color) {
 }
 
 void TForm1::ImageEnView1DrawBackBuffer(QPainter& canvas) {
-  // Runs inside the view's paint: a size that cannot be read draws nothing rather than raise.
-  const int size = std::min(StrToIntDef(BrushSize1->text(), 0), kFarOff);
-  if (size <= 1 || !ADrawing || APointerOutside) return;
-  const ImageView* v = ImageEnView1;
+  const int size = OutlineSize(*this);
+  if (size == 0) return;
+  const OverlayPlace place = PlaceOverlay(*this, size);
   // The outline is drawn in device pixels, where the zoom counts: sharp on a scaled screen and
   // as large as the dab it stands for.
-  const double k = v->DeviceRatio();
-  const double r = std::min(size * (v->Zoom() / 100.0), double(kFarOff));
   canvas.save();
-  canvas.scale(1 / k, 1 / k);
-  DrawInvertedOutline(canvas, PenType1->ItemIndex(), RoundHalfEven(mx * k - r),
-                      RoundHalfEven(my * k - r), RoundHalfEven(mx * k + r),
-                      RoundHalfEven(my * k + r));
+  canvas.scale(1 / place.ratio, 1 / place.ratio);
+  DrawInvertedOutline(canvas, PenType1->ItemIndex(), place.left, place.top, place.right,
+                      place.bottom);
   canvas.restore();
-
-  QFont font("Arial");
-  font.setPointSize(12);
-  canvas.setFont(font);
+  canvas.setFont(LabelFont());
+  const ImageView* v = ImageEnView1;
   // Through the layer's whole placement, so that a turned layer gives the pixel under the pointer.
   const QPoint pixel = v->ConvScr2Bmp(v->LayersCurrent(), QPoint(mx, my));
   const TColor under = LabelBackground(v->Layers(), pixel.x(), pixel.y());
   canvas.setPen(ColorToQColor(ContrastTextColor(under)));
-  // The offset follows the size in screen pixels, not the zoomed outline.
-  const int height = canvas.fontMetrics().height();
-  const QPoint labelAt(mx + size + kLabelGap, my - (height + size));
-  if (Draw1->Down()) DrawLabel(canvas, labelAt, "Drawing");
-  if (Erase1->Down()) DrawLabel(canvas, labelAt, "Erasing");
+  for (const QString& label : place.labels) DrawLabel(canvas, place.labelAt, label);
 }
 
 void TForm1::ConnectOverlay() {

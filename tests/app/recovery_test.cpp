@@ -134,6 +134,35 @@ TEST_F(RecoveryTest, TheWriteHoldsTheDocumentAsItWasWhenTheSnapshotWasTaken) {
   EXPECT_EQ(DrawnPixel(), qRgba(0, 0, 255, 255));
 }
 
+// A save and a recovery write would each hold a copy of the pixels: whether the write falls due
+// during the save (its quiet time is far shorter than the save) or is under way when the save
+// starts, none runs while the save writes.
+TEST_F(RecoveryTest, NoWriteRunsWhileASaveWrites) {
+  for (const bool underWay : {false, true}) {
+    SCOPED_TRACE(underWay ? "under way at the start" : "falling due during the save");
+    LayerStack& layers = view().Layers();
+    for (int i = 0; i < layers.LayersCount(); ++i) {
+      layers[i].Image.Resize(2048, 2048, i == 0 ? 0xFF808080 : 0x00000000);
+      layers[i].Width = layers[i].Height = 2048;
+    }
+    Draw(qRgba(255, 0, 0, 128));
+    if (underWay) form().ARecovery->WriteNow();
+    int reports = 0;
+    int whileWriting = 0;
+    const QMetaObject::Connection watch = QObject::connect(&view(), &ImageView::Progress, [&] {
+      ++reports;
+      if (form().ARecovery->Writing()) ++whileWriting;
+    });
+    dialogs().QueueFileName(home() + "/saved.png");
+    form().SaveAs1Click();
+    QObject::disconnect(watch);
+    EXPECT_GT(reports, 0);
+    EXPECT_EQ(whileWriting, 0);
+    EXPECT_FALSE(QFileInfo::exists(OwnFile()));
+    form().ARecovery->WaitForWrite();
+  }
+}
+
 TEST_F(RecoveryTest, EveryWriteHoldsTheDocumentThoughItTakesWhatDidNotChangeFromTheLast) {
   const struct {
     const char* step;

@@ -42,14 +42,18 @@ TEST(DrawingEndToEnd, DragWithDrawChangesOnlyThePixelsUnderTheDragAndExitAsksFir
   ASSERT_FALSE(before.isNull());
   DragInWindow(x, kDragFrom, kDragTo, 40);
   x.Xdotool({"mousemove", "--window", x.WindowId(), "600", "600"});
+  // The window paints once a screen frame: the drawing is read once the screen has changed and
+  // then stayed as it is (the outline gone with the pointer).
   QImage after;
+  QImage previous;
   ASSERT_TRUE(X11Session::WaitFor(
       [&] {
+        previous = after;
         after = x.Grab();
-        return after != before;
+        return after != before && after == previous;
       },
       5000))
-      << "nothing changed on screen";
+      << "the screen did not change, or did not settle";
 
   int changedNearDrag = 0;
   int changedElsewhere = 0;

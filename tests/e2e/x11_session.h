@@ -37,6 +37,7 @@ class X11Session {
   static bool WaitFor(const std::function<bool()>& condition, int milliseconds);
 
   QString WindowId() const { return window_; }
+  qint64 ProgramPid() const { return program_.processId(); }
   QString Home() const { return home_.path(); }
 
  private:

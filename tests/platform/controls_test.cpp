@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -20,11 +21,61 @@
 
 #include "platform/controls/dialogs.h"
 #include "platform/controls/errors.h"
+#include "platform/controls/repaint_pacer.h"
 #include "platform/controls/speed_button.h"
 #include "platform/system/cursors.h"
 #include "support/scripted_dialogs.h"
 
 namespace {
+// Counts the paints a widget receives.
+class CountedPaints : public QWidget {
+ public:
+  using QWidget::QWidget;
+  int paints = 0;
+  int value = 0;         // what the widget shows
+  int paintedValue = 0;  // what its last paint showed
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    ++paints;
+    paintedValue = value;
+  }
+};
+
+// A change after a pause is painted at once; a burst of changes is painted about once per
+// screen frame, and its last change is painted.
+TEST(RepaintPacer, PaintsAtOnceAfterAPauseAndAtMostOncePerFrameInABurst) {
+  QWidget window;
+  window.resize(200, 100);
+  auto* child = new CountedPaints(&window);
+  child->setGeometry(10, 10, 50, 50);
+  new RepaintPacer(&window);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QTest::qWait(50);
+
+  child->paints = 0;
+  child->update();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(child->paints, 1) << "a change after a pause";
+
+  QTest::qWait(50);
+  child->paints = 0;
+  constexpr int kChanges = 200;
+  QElapsedTimer burst;
+  burst.start();
+  for (int i = 1; i <= kChanges; ++i) {
+    child->value = i;
+    child->update();
+    QCoreApplication::processEvents();
+  }
+  const qint64 frames = burst.elapsed() / 4 + 2;  // 4 ms: the fastest screen taken (240 Hz)
+  EXPECT_LE(child->paints, frames);
+  EXPECT_LT(child->paints, kChanges / 2);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return child->paintedValue == kChanges; }, 2000))
+      << "the burst's last change was not painted";
+}
+
 TEST(SpeedButtonGroup, FollowsTheGroupRules) {
   QWidget box;
   QWidget elsewhere;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <algorithm>
 #include <deque>
 #include <vector>
@@ -89,15 +91,54 @@ TEST(ProcessorTest, UndoRectRestoresOnlyTheRectIntoTheCurrentLayer) {
   EXPECT_EQ(doc.proc.UndoCount(), 1);
 }
 
-TEST(ProcessorTest, UndoMemoryFollowsTheTilesChanged) {
+// An older step keeps the old pixels its change replaced; the newest still shares the layer's
+// tiles and holds only the one its change copied.
+TEST(ProcessorTest, UndoMemoryFollowsThePixelsChanged) {
   Document doc(Bitmap(8192, 8192, 0xFFFFFFFFu));
-  for (int i = 0; i < 10; ++i) {
+  constexpr int kSteps = 10;
+  constexpr std::size_t kChangeBytes = 20 * 20 * sizeof(QRgb);
+  for (int i = 0; i < kSteps; ++i) {
     doc.proc.SaveUndo();
-    doc.image().SetAlpha(i * 700, 100, 0);  // one new tile per step
+    doc.image().FillRect(QRect(i * 700, 100, 20, 20), 0xFF0000FFu);  // in a tile of its own
   }
   const std::size_t bytes = doc.proc.UndoMemoryBytes();
-  EXPECT_GE(bytes, 10 * kTileBytes);
-  EXPECT_LT(bytes, 20 * kTileBytes);
+  EXPECT_GE(bytes, kTileBytes + (kSteps - 1) * kChangeBytes);
+  EXPECT_LT(bytes, 2 * kTileBytes + (kSteps - 1) * 2 * kChangeBytes);
+}
+
+// Strokes on two layers with a document step between them, undone one by one and redone: each
+// state comes back exactly, also where a step holds only the pixels its change replaced.
+TEST(ProcessorTest, UndoAndRedoOfStepsThatKeepOnlyTheirChangedPixelsBringBackEveryState) {
+  Document doc(PatternBitmap(300, 200));
+  doc.layers.LayersAdd(clWhite);
+  const auto stroke = [&](int layer, int i) {
+    doc.layers.SetLayersCurrent(layer);
+    doc.proc.SaveUndo(QString::number(i));
+    doc.image().FillRect(QRect(10 + i * 23, 5 + i * 11, 30, 12),
+                         qRgba(i * 40, 255 - i * 30, 9, 200));
+  };
+  const auto state = [&] {
+    return std::vector<QImage>{doc.layers[0].Image.ToImage(), doc.layers[1].Image.ToImage()};
+  };
+  std::vector<std::vector<QImage>> states{state()};
+  for (int i = 0; i < 6; ++i) {
+    if (i == 3) {
+      doc.proc.SaveDocumentUndo("Fill");
+      doc.layers[0].Image.FillRect(QRect(0, 0, 300, 40), 0xFF102030u);
+      states.push_back(state());
+    }
+    stroke(i % 2, i);
+    states.push_back(state());
+  }
+  for (std::size_t back = states.size() - 1; back > 0; --back) {
+    ASSERT_NE(doc.proc.Undo(true), Processor::UndoResult::Empty);
+    doc.proc.ClearUndo();
+    ASSERT_EQ(state(), states[back - 1]) << "undo to state " << back - 1;
+  }
+  for (std::size_t forward = 1; forward < states.size(); ++forward) {
+    ASSERT_TRUE(doc.proc.Redo());
+    ASSERT_EQ(state(), states[forward]) << "redo to state " << forward;
+  }
 }
 
 TEST(ProcessorTest, BudgetDropsTheOldestButNeverTheNewest) {
@@ -105,7 +146,11 @@ TEST(ProcessorTest, BudgetDropsTheOldestButNeverTheNewest) {
   doc.proc.SetUndoMemoryBudget(6 * kTileBytes);
   for (int i = 0; i < 8; ++i) {
     doc.proc.SaveUndo(QString::number(i));
-    for (int x = 0; x < 1024; x += Bitmap::kTileSize) doc.image().SetAlpha(x, i, 0);  // 16 tiles
+    // 16 tiles of their own, every pixel changed: the steps keep whole tiles.
+    QImage band(1024, Bitmap::kTileSize, QImage::Format_ARGB32);
+    for (int y = 0; y < band.height(); ++y)
+      for (int x = 0; x < band.width(); ++x) band.setPixel(x, y, qRgb(x & 0xFF, y, i));
+    doc.image().WriteRegion(QPoint(0, 0), band);
   }
   EXPECT_EQ(doc.proc.UndoCount(), 1);
   EXPECT_EQ(doc.proc.UndoCaptions(0), "7");

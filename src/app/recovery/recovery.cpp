@@ -10,6 +10,7 @@
 
 #include "app/settings/folders.h"
 #include "app/uMain.h"
+#include "platform/controls/background_work.h"
 #include "platform/controls/dialogs.h"
 #include "platform/controls/errors.h"
 #include "platform/imageview/image_view.h"
@@ -171,7 +172,7 @@ void Recovery::OpenRecovered(LoadResult loaded) {
 }
 
 void Recovery::Tick() {
-  if (job_) return;  // one write at a time
+  if (job_ || paused_) return;  // one write at a time, and none during a save
   const Document& document = form_.ADocument;
   const std::uint64_t version = document.Version();
   if (!document.HasUnsavedChanges()) {
@@ -210,6 +211,18 @@ void Recovery::WriteNow() {
 void Recovery::WaitForWrite() {
   pool_.waitForDone();
   if (job_) WriteEnded(job_->Id);
+}
+
+void Recovery::Pause() {
+  paused_ = true;
+  if (!job_) return;
+  RunWhilePainting([this](const PercentReport&) { pool_.waitForDone(); }, [](int) {});
+  // The write's own end may have been taken while the window was painted.
+  if (job_) WriteEnded(job_->Id);
+}
+
+void Recovery::Resume() {
+  paused_ = false;
 }
 
 void Recovery::WriteEnded(std::uint64_t id) {

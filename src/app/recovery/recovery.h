@@ -53,6 +53,12 @@ class Recovery : public QObject {
   void WriteNow();
   // Waits until a write in progress has ended and takes its result.
   void WaitForWrite();
+  // While a save runs: a write in progress is waited for, the window painted meanwhile, and
+  // none starts until Resume, so that the save and a recovery write never each hold a copy of
+  // the document's pixels at the same time.
+  void Pause();
+  void Resume();
+  bool Writing() const { return job_ != nullptr; }
   QString FilePath() const;
 
  private:
@@ -81,7 +87,24 @@ class Recovery : public QObject {
                               // released on the GUI thread
   std::uint64_t jobs_ = 0;
   bool warned_ = false;
+  bool paused_ = false;
   // What the last write left for the next one; used by the worker while a write runs.
   oracodec::WriteCache cache_;
   QThreadPool pool_;
+};
+
+// Pauses the recovery writes of a window (none when recovery is null) for its own lifetime.
+class RecoveryPause {
+ public:
+  explicit RecoveryPause(Recovery* recovery) : recovery_(recovery) {
+    if (recovery_) recovery_->Pause();
+  }
+  ~RecoveryPause() {
+    if (recovery_) recovery_->Resume();
+  }
+  RecoveryPause(const RecoveryPause&) = delete;
+  RecoveryPause& operator=(const RecoveryPause&) = delete;
+
+ private:
+  Recovery* recovery_;
 };

@@ -1,12 +1,12 @@
 // The status bar and the "Information" box: how they are built and how the document panels
 // are rewritten.
-#include <QGroupBox>
 #include <QLabel>
 
 #include "app/status/color_text.h"
 #include "app/status/format_thousands.h"
 #include "app/status/status_panels.h"
 #include "app/uMain.h"
+#include "platform/controls/cached_group_box.h"
 #include "platform/controls/status_bar.h"
 #include "platform/controls/swatch.h"
 #include "platform/imageview/image_view.h"
@@ -54,7 +54,8 @@ void TForm1::BuildStatusBar() {
 }
 
 void TForm1::BuildInformationBox(QWidget* page) {
-  GroupBox2 = new QGroupBox("Information", page);
+  // Its readouts change with every pointer move; the box behind them is painted once.
+  GroupBox2 = new CachedGroupBox("Information", page);
   GroupBox2->setGeometry(6, 3, 368, 97);
   Label1 = NewReadoutLabel(GroupBox2, "Color", 8, 23, 40);
   ColorUnderCursor1 = new Swatch(GroupBox2);

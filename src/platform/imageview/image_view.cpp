@@ -647,7 +647,9 @@ void ImageView::paintEvent(QPaintEvent* event) {
 }
 
 // The overlay is recorded before it reaches the screen, so that its extent is known: the next
-// Update repaints that area, and a part that fell outside this paint is repainted at once.
+// Update repaints that area, and a part that fell outside this paint is repainted at once. An
+// overlay drawn as before needs only what no paint has covered since it changed, so that two
+// paints never keep asking for each other's area.
 void ImageView::paintOverlay(QPainter& painter, const QRegion& region) {
   QPicture overlay;
   {
@@ -656,11 +658,17 @@ void ImageView::paintOverlay(QPainter& painter, const QRegion& region) {
   }
   painter.setClipRegion(region);
   painter.drawPicture(0, 0, overlay);
+  const QByteArray drawn(overlay.data(), overlay.size());
   // Only the visible part counts: what lies outside can never be repainted.
-  impl_->overlay = PaintedBounds(overlay) & viewport()->rect();
-  const QRegion missing = QRegion(impl_->overlay) - region;
-  if (missing.isEmpty()) return;
+  if (drawn != impl_->overlayDrawn) {
+    impl_->overlay = PaintedBounds(overlay) & viewport()->rect();
+    impl_->overlayDrawn = drawn;
+    impl_->overlayUnpainted = impl_->overlay;
+  }
+  impl_->overlayUnpainted -= region;
+  if (impl_->overlayUnpainted.isEmpty()) return;
   QWidget* target = viewport();
+  const QRegion missing = impl_->overlayUnpainted;
   QMetaObject::invokeMethod(
       target, [target, missing] { target->update(missing); }, Qt::QueuedConnection);
 }

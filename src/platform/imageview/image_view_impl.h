@@ -1,10 +1,12 @@
 #pragma once
 // The image view's private state, shared by its composition (image_view.cpp) and its mouse
 // and gesture interactions (image_view_interaction.cpp).
+#include <QByteArray>
 #include <QImage>
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
+#include <QRegion>
 #include <QTimer>
 #include <cstdint>
 #include <vector>
@@ -45,7 +47,9 @@ struct ImageView::Impl {
   LayerGripStyle gripStyle;
   bool stale = true;
   bool refreshing = false;
-  QRect overlay;  // where the overlay was drawn by the last paint
+  QRect overlay;             // where the overlay was drawn by the last paint
+  QByteArray overlayDrawn;   // what it drew there (the recording)
+  QRegion overlayUnpainted;  // the part of it that no paint has covered yet
 
   QTimer ants;        // moves the selection outline's dashes
   int antsPhase = 0;  // dash offset of the outline, in pixels

@@ -1,5 +1,6 @@
 #include "platform/imageview/paint_bounds.h"
 
+#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
@@ -10,7 +11,8 @@
 
 namespace {
 // A paint engine that draws nothing and only gathers the device rectangle of every primitive.
-// Lines, rectangles, ellipses and text reach drawPath or drawPolygon through the defaults.
+// Lines, rectangles and ellipses reach drawPath or drawPolygon through the defaults; text is
+// measured from its font's glyph metrics, which costs far less than the default's glyph outlines.
 class BoundsEngine final : public QPaintEngine {
  public:
   BoundsEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
@@ -22,6 +24,11 @@ class BoundsEngine final : public QPaintEngine {
   void drawPath(const QPainterPath& path) override { add(path.boundingRect()); }
   void drawPolygon(const QPointF* points, int count, PolygonDrawMode) override {
     add(QPolygonF(QList<QPointF>(points, points + count)).boundingRect());
+  }
+  void drawTextItem(const QPointF& p, const QTextItem& item) override {
+    const QRectF advance(p.x(), p.y() - item.ascent(), item.width(),
+                         item.ascent() + item.descent());
+    add(advance | QFontMetricsF(item.font()).boundingRect(item.text()).translated(p));
   }
   void drawPixmap(const QRectF& r, const QPixmap&, const QRectF&) override { add(r); }
   void drawImage(const QRectF& r, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {

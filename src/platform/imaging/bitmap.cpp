@@ -525,9 +525,11 @@ Bitmap Bitmap::FromImage(const QImage& image) {
   return bitmap;
 }
 
-QRect Bitmap::areaDifferingFrom(const Bitmap& other) const {
-  QRect area;
-  if (grid_ == other.grid_) return area;
+// Calls fn(tx, ty) for every tile position whose tile is not other's (same size), skipping the
+// blocks the two share, until fn returns false; false then.
+template <class Fn>
+bool Bitmap::forEachTileNotShared(const Bitmap& other, Fn fn) const {
+  if (grid_ == other.grid_) return true;
   for (int by = 0; by < blocksY(); ++by) {
     for (int bx = 0; bx < blocksX(); ++bx) {
       const std::size_t b = static_cast<std::size_t>(by * blocksX() + bx);
@@ -536,11 +538,20 @@ QRect Bitmap::areaDifferingFrom(const Bitmap& other) const {
       const int lastTx = std::min(tilesX(), (bx + 1) * kBlockTiles);
       for (int ty = by * kBlockTiles; ty < lastTy; ++ty) {
         for (int tx = bx * kBlockTiles; tx < lastTx; ++tx) {
-          if (tileAt(tx, ty) != other.tileAt(tx, ty)) area |= tileRect(tx, ty);
+          if (tileAt(tx, ty) != other.tileAt(tx, ty) && !fn(tx, ty)) return false;
         }
       }
     }
   }
+  return true;
+}
+
+QRect Bitmap::areaDifferingFrom(const Bitmap& other) const {
+  QRect area;
+  forEachTileNotShared(other, [&](int tx, int ty) {
+    area |= tileRect(tx, ty);
+    return true;
+  });
   return area;
 }
 
@@ -574,6 +585,69 @@ void Bitmap::RestoreFrom(const Bitmap& snapshot, const QRect& r) {
   }
   has_alpha_ = has_alpha_ || snapshot.has_alpha_;
   full_ = full_ && snapshot.full_;
+}
+
+// The runs of each row of one tile's area where old and now differ, with old's pixels.
+void Bitmap::appendChangedRuns(const Tile& old, const Tile& now, const QRect& area,
+                               PixelChanges& changes) {
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    const QRgb* a = &old.pixels[(y % kTileSize) * kTileSize];
+    const QRgb* b = &now.pixels[(y % kTileSize) * kTileSize];
+    int first = 0;
+    int last = area.width() - 1;
+    while (first <= last && a[first] == b[first]) ++first;
+    while (last >= first && a[last] == b[last]) --last;
+    if (first > last) continue;
+    changes.runs.push_back({area.left() + first, y, last - first + 1});
+    changes.pixels.insert(changes.pixels.end(), a + first, a + last + 1);
+  }
+}
+
+std::shared_ptr<const Bitmap::PixelChanges> Bitmap::ChangesTo(const Bitmap& newer,
+                                                              int maxTiles) const {
+  if (IsEmpty() || newer.width_ != width_ || newer.height_ != height_ ||
+      newer.has_alpha_ != has_alpha_)
+    return nullptr;
+  auto changes = std::make_shared<PixelChanges>();
+  changes->size = Rect().size();
+  changes->hasAlpha = has_alpha_;
+  changes->full = full_;
+  changes->version = version_;
+  int differing = 0;
+  // A tile kept at several positions (a fill's) costs its memory once.
+  std::unordered_set<const Tile*> kept;
+  const bool few = forEachTileNotShared(newer, [&](int tx, int ty) {
+    if (++differing > maxTiles) return false;
+    const Tile* old = tileAt(tx, ty);
+    kept.insert(old);
+    appendChangedRuns(*old, *newer.tileAt(tx, ty), tileRect(tx, ty), *changes);
+    return true;
+  });
+  if (!few) return nullptr;
+  if (changes->Bytes() >= kept.size() * sizeof(Tile)) return nullptr;
+  return changes;
+}
+
+Bitmap Bitmap::Reverted(const Bitmap& newer, const PixelChanges& changes) {
+  Bitmap old = newer;
+  if (newer.Rect().size() != changes.size) return old;
+  const QRgb* source = changes.pixels.data();
+  // The runs come tile by tile: each tile is made writable once.
+  Tile* tile = nullptr;
+  QPoint tileAtNow(-1, -1);
+  for (const PixelChanges::Run& run : changes.runs) {
+    const QPoint t(run.x / kTileSize, run.y / kTileSize);
+    if (t != tileAtNow) tile = &old.writableTile(t.x(), t.y());
+    tileAtNow = t;
+    QRgb* row = &tile->pixels[(run.y % kTileSize) * kTileSize + run.x % kTileSize];
+    std::memcpy(row, source, run.count * sizeof(QRgb));
+    source += run.count;
+  }
+  old.has_alpha_ = changes.hasAlpha;
+  old.full_ = changes.full;
+  old.version_ = changes.version;
+  old.damage_ = QRect();
+  return old;
 }
 
 std::size_t Bitmap::BytesNotSharedWith(const Bitmap& other) const {

@@ -93,6 +93,33 @@ class Bitmap {
   // snapshot's own are skipped, so restoring an unchanged area costs almost nothing.
   void RestoreFrom(const Bitmap& snapshot, const QRect& r);
 
+  // The old pixels of a change: what a bitmap held where a newer state of it differs, as runs
+  // along tile rows, so that an undo step keeps about the pixels a stroke changed instead of
+  // the tiles around them.
+  struct PixelChanges {
+    struct Run {
+      int x = 0;
+      int y = 0;
+      int count = 0;
+    };
+    std::vector<Run> runs;
+    std::vector<QRgb> pixels;  // the runs' pixels, one after the other (0xAARRGGBB)
+    QSize size;                // of the bitmap
+    bool hasAlpha = false;
+    bool full = true;
+    std::uint64_t version = 0;
+    std::size_t Bytes() const {
+      return sizeof(PixelChanges) + runs.size() * sizeof(Run) + pixels.size() * sizeof(QRgb);
+    }
+  };
+  // This bitmap's pixels where `newer` differs, or null when that would not be smaller than
+  // the tiles they lie in, would take long to find (more than maxTiles differ), or cannot be
+  // told (the sizes or the alpha switch differ).
+  std::shared_ptr<const PixelChanges> ChangesTo(const Bitmap& newer, int maxTiles) const;
+  // `newer` with the old pixels written back: the bitmap ChangesTo was asked of, its version
+  // number included. newer must be the state the changes were taken against.
+  static Bitmap Reverted(const Bitmap& newer, const PixelChanges& changes);
+
   // Memory held by tiles of this bitmap that are not shared with `other` at the same
   // position (all tiles when the sizes differ). With other empty: all tile memory.
   std::size_t BytesNotSharedWith(const Bitmap& other) const;
@@ -140,7 +167,11 @@ class Bitmap {
   TilePtr& tileSlot(int tx, int ty);     // unshares the grid and the block, not the tile
   QRect tileRect(int tx, int ty) const;  // the tile's part inside the bitmap
   void fillUniform(QRgb argb);
+  static void appendChangedRuns(const Tile& old, const Tile& now, const QRect& area,
+                                PixelChanges& changes);
   QRect areaDifferingFrom(const Bitmap& other) const;  // same size: tiles not shared
+  template <class Fn>
+  bool forEachTileNotShared(const Bitmap& other, Fn fn) const;
   // Row access inside one tile: (x, y) must lie inside the bitmap; the pointer is valid up to
   // the end of that tile's row. The writable form unshares the tile and records no damage.
   const QRgb* rowAt(int x, int y) const;

@@ -13,6 +13,9 @@
 namespace {
 // Regions of fewer rows finish too quickly for progress to be worth showing.
 constexpr int kProgressRows = 256;
+// An undo entry keeps the pixels a change made differ, rather than whole tiles, when the change
+// touched at most this many tiles (4 MiB of them): comparing more would slow the next step.
+constexpr int kMostTilesCompared = 256;
 
 // A quarter of the machine's memory, at most 1 GiB.
 std::size_t DefaultUndoBudget() {
@@ -60,6 +63,10 @@ std::size_t Processor::UndoMemoryBytes() const {
   std::size_t total = 0;
   std::vector<std::uint64_t> measuredLive;
   for (auto entry = undo_.rbegin(); entry != undo_.rend(); ++entry) {
+    if (entry->changes) {
+      total += entry->bytes;
+      continue;
+    }
     // A document step counts what its layers do not share with the live ones.
     if (entry->document) {
       total += bytesNotLive(*entry);
@@ -80,15 +87,38 @@ std::size_t Processor::UndoMemoryBytes() const {
 void Processor::push(std::deque<Entry>& stack, Entry entry) {
   if (&stack == &undo_) {
     while (UndoCount() >= std::max(1, UndoLimit)) undo_.pop_front();
-    // The layer's previous newest entry now has its final newer state: the one saved here.
+    // The layer's previous newest entry now has its final newer state: the one saved here. A
+    // document step between them may have changed the layer, so that entry is left whole.
     const auto previous = std::find_if(undo_.rbegin(), undo_.rend(), [&](const Entry& e) {
-      return !e.document && e.layerId == entry.layerId;
+      return e.document || e.layerId == entry.layerId;
     });
-    if (!entry.document && previous != undo_.rend())
-      previous->bytes = previous->snapshot.BytesNotSharedWith(entry.snapshot);
+    if (!entry.document && previous != undo_.rend() && !previous->document) {
+      previous->changes = previous->snapshot.ChangesTo(entry.snapshot, kMostTilesCompared);
+      if (previous->changes) {
+        previous->snapshot = Bitmap();
+        previous->bytes = previous->changes->Bytes();
+      } else {
+        previous->bytes = previous->snapshot.BytesNotSharedWith(entry.snapshot);
+      }
+    }
   }
   stack.push_back(std::move(entry));
   enforceLimits();
+}
+
+void Processor::rebuildNewest() {
+  while (!undo_.empty() && undo_.back().changes) {
+    Entry& newest = undo_.back();
+    // The layer is as the newer entry, now gone, left it: the state the changes were taken
+    // against. Without it the entry cannot come back.
+    const Layer* layer = layerWithId(newest.layerId);
+    if (!layer || layer->Image.Rect().size() != newest.changes->size) {
+      undo_.pop_back();
+      continue;
+    }
+    newest.snapshot = Bitmap::Reverted(layer->Image, *newest.changes);
+    newest.changes.reset();
+  }
 }
 
 void Processor::SaveUndo(const QString& caption) {
@@ -117,6 +147,7 @@ Processor::UndoResult Processor::Undo(bool saveRedo) {
   Layer* layer = entry.document ? nullptr : layerWithId(entry.layerId);
   if (!entry.document && !layer) {
     undo_.pop_back();
+    rebuildNewest();
     return UndoResult::LayerGone;
   }
   if (saveRedo) {
@@ -185,6 +216,7 @@ void Processor::restore(Layer& layer, const Entry& entry) {
 
 void Processor::ClearUndo() {
   if (!undo_.empty()) undo_.pop_back();
+  rebuildNewest();
 }
 
 void Processor::ClearAllUndo() {

@@ -115,6 +115,10 @@ class Processor {
     int layerIndex = 0;
     std::uint64_t layerId = 0;
     Bitmap snapshot;
+    // Instead of the snapshot, once the layer's next entry holds the state after this change:
+    // the old pixels where that state differs (the snapshot is rebuilt from them when this
+    // entry is the newest again).
+    std::shared_ptr<const Bitmap::PixelChanges> changes;
     // Bytes not shared with the next newer entry of the same layer; meaningful once there is
     // one (the newest entry of a layer is measured against the live layer instead).
     std::size_t bytes = 0;
@@ -134,6 +138,8 @@ class Processor {
   // What an entry of either kind would restore now: the entry to push on the other stack.
   Entry PresentStateFor(const Entry& entry) const;
   void push(std::deque<Entry>& stack, Entry entry);
+  // The newest undo entry with its snapshot rebuilt, when it holds changes only.
+  void rebuildNewest();
   // Memory an entry holds that the live layers do not share.
   std::size_t bytesNotLive(const Entry& entry) const;
   // Fills the region of (x, y) with color (when given) and alpha (when not -1).

@@ -1,0 +1,112 @@
+// The program's own CPU time per pointer event of a brush drag, measured black-box: the real
+// program under Xvfb with a 1024 x 1024 and an 8192 x 8192 picture at 100 % zoom, a 400-event
+// drag with the Draw tool sent through the X server at about the pace of a real mouse, and the
+// program's user and system time (/proc/PID/stat) before and after it.
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QImage>
+#include <QStringList>
+#include <QThread>
+#include <cmath>
+
+#include "e2e_steps.h"
+#include "large_vs_small.h"
+#include "x11_session.h"
+
+namespace {
+constexpr int kEvents = 400;
+// Window positions: the middle of the image view, the Draw tool's button, and the Fit button
+// below the view (pressed twice: on and off again leaves the view at 100 %).
+const QPoint kDragCentre(300, 300);
+const QPoint kDrawButton(715, 228);
+const QPoint kFitButton(503, 786);
+
+// User plus system time of the process, in seconds; negative when it cannot be read.
+double ProcessCpuSeconds(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return -1;
+  // The fields after the command name, which is in parentheses and may hold spaces.
+  const QByteArray line = stat.readAll();
+  const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+  if (fields.size() < 13) return -1;
+  return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The CPU time once the program has stopped working: it did not grow for a few polls.
+double CpuWhenIdle(qint64 pid) {
+  double before = ProcessCpuSeconds(pid);
+  for (int polls = 0; polls < 100; ++polls) {
+    QThread::msleep(300);
+    const double now = ProcessCpuSeconds(pid);
+    if (now == before) return now;
+    before = now;
+  }
+  return before;
+}
+
+// The drag: one loop around a figure of eight, a few pixels per event, a few milliseconds
+// apart, all in one xdotool run so that the pace is the X server's, not process start-ups'.
+QStringList DragMoves(const QString& window) {
+  QStringList args;
+  for (int i = 1; i <= kEvents; ++i) {
+    const double t = i * 2 * M_PI / kEvents;
+    const int x = kDragCentre.x() + static_cast<int>(std::lround(200 * std::sin(t)));
+    const int y = kDragCentre.y() + static_cast<int>(std::lround(150 * std::sin(2 * t)));
+    args << "mousemove"
+         << "--window" << window << QString::number(x) << QString::number(y) << "sleep"
+         << "0.004";
+  }
+  return args;
+}
+
+void Click(X11Session& x, const QPoint& at) {
+  x.Xdotool({"mousemove", "--window", x.WindowId(), QString::number(at.x()),
+             QString::number(at.y()), "click", "1"});
+}
+
+// Milliseconds of program CPU per motion event, or a negative number when the program could
+// not be driven.
+double CpuMillisecondsPerEvent(int side) {
+  // No crash-recovery write falls into the drag: its cost is measured on its own.
+  qputenv("TARNWICK_RECOVERY_DELAY_MS", "3600000");
+  X11Session x;
+  if (!x.Started()) return -1;
+  const QString picture = WriteFilledPicture(x, "drag.png", QSize(side, side), 0xFFF0F0F0);
+  // Another build can be measured against this one by naming its program in the environment.
+  const QString program = qEnvironmentVariable("TARNWICK_BENCH_PROGRAM", TARNWICK_BINARY);
+  if (picture.isEmpty() || !x.LaunchProgramFrom(program, {picture})) return -1;
+  x.Xdotool({"windowfocus", "--sync", x.WindowId()});
+  Click(x, kDrawButton);
+  for (int i = 0; i < 2; ++i) Click(x, kFitButton);
+  x.Xdotool({"mousemove", "--window", x.WindowId(), QString::number(kDragCentre.x()),
+             QString::number(kDragCentre.y()), "mousedown", "1"});
+  const qint64 pid = x.ProgramPid();
+  const double start = CpuWhenIdle(pid);
+  x.Xdotool(DragMoves(x.WindowId()));
+  const double end = CpuWhenIdle(pid);
+  x.Xdotool({"mouseup", "1"});
+  if (start < 0 || end < 0) return -1;
+  return (end - start) * 1000.0 / kEvents;
+}
+
+void BM_BrushDragProgramCpuPerEvent(benchmark::State& state) {
+  double small = 0;
+  double large = 0;
+  for (auto _ : state) {
+    small = CpuMillisecondsPerEvent(kSmallSide);
+    large = CpuMillisecondsPerEvent(kLargeSide);
+  }
+  if (small <= 0 || large <= 0) {
+    state.SkipWithError("the program could not be started or driven under Xvfb");
+    return;
+  }
+  state.counters["ms_per_event_1024"] = small;
+  state.counters["ms_per_event_8192"] = large;
+  state.counters["ratio"] = large / small;
+  // Against the 0.6 ms allowance of a motion event.
+  state.counters["of_allowance_1024"] = small / 0.6;
+  state.counters["of_allowance_8192"] = large / 0.6;
+}
+BENCHMARK(BM_BrushDragProgramCpuPerEvent)->Iterations(1)->Unit(benchmark::kMillisecond);
+}  // namespace
