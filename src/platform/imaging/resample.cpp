@@ -66,12 +66,17 @@ MagickImagePtr ScaledPiece(const void* pixels, MagickCore::StorageType storage, 
   return scaled;
 }
 
+// All of a scaled piece's pixels as BGRA rows of the given channel size.
+void Export(const MagickCore::Image* image, MagickCore::StorageType storage, void* pixels) {
+  ExceptionPtr exception(MagickCore::AcquireExceptionInfo());
+  if (!MagickCore::ExportImagePixels(image, 0, 0, image->columns, image->rows, "BGRA", storage,
+                                     pixels, exception.get()))
+    Fail("write");
+}
+
 std::vector<std::uint16_t> Exported(const MagickCore::Image* image) {
   std::vector<std::uint16_t> pixels(4u * image->columns * image->rows);
-  ExceptionPtr exception(MagickCore::AcquireExceptionInfo());
-  if (!MagickCore::ExportImagePixels(image, 0, 0, image->columns, image->rows, "BGRA",
-                                     MagickCore::ShortPixel, pixels.data(), exception.get()))
-    Fail("write");
+  Export(image, MagickCore::ShortPixel, pixels.data());
   return pixels;
 }
 
@@ -171,10 +176,7 @@ Bitmap SecondPass(const Between& between, const Pass& pass, bool hasAlpha, const
             ScaledPiece(between.Block(piece).data(), MagickCore::ShortPixel, piece.width(),
                         piece.height(), hasAlpha, scaled.width(), scaled.height(), scale);
         QImage pixels(scaled.size(), QImage::Format_ARGB32);
-        ExceptionPtr exception(MagickCore::AcquireExceptionInfo());
-        if (!MagickCore::ExportImagePixels(image.get(), 0, 0, image->columns, image->rows, "BGRA",
-                                           MagickCore::CharPixel, pixels.bits(), exception.get()))
-          Fail("write");
+        Export(image.get(), MagickCore::CharPixel, pixels.bits());
         done[static_cast<std::size_t>(i)] = std::move(pixels);
       },
       [&](int i) {
