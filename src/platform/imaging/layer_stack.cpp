@@ -254,7 +254,8 @@ void LayerStack::LayersMergeAll(bool keepAlpha) {
 }
 
 void LayerStack::LayersMergeVisible(bool keepAlpha) {
-  std::vector<Layer> kept{layers_.front()};
+  std::vector<Layer> kept;
+  kept.push_back(std::move(layers_.front()));
   for (std::size_t i = 1; i < layers_.size(); ++i) {
     // A hidden layer adds nothing, but still turns a hidden background transparent.
     MergeShown(layers_[i], kept.front());
