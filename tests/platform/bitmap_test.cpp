@@ -228,6 +228,23 @@ TEST(BitmapTest, MapPixelsReachesEveryPixelOnce) {
   }
 }
 
+TEST(BitmapTest, DroppingAlphaCopiesOnlyTheSharedTilesItMakesOpaque) {
+  QImage image(4 * kTile, 3 * kTile, QImage::Format_ARGB32);
+  image.fill(0xFF405060u);
+  image.setPixel(kTile + 5, kTile + 7, 0x20405060u);
+  const Bitmap snapshot = Bitmap::FromImage(image);
+  ASSERT_TRUE(snapshot.HasAlphaChannel());
+  Bitmap b = snapshot;
+  b.SetHasAlphaChannel(false);
+  EXPECT_FALSE(b.HasAlphaChannel());
+  EXPECT_EQ(b.Pixel(kTile + 5, kTile + 7), 0xFF405060u);
+  EXPECT_EQ(snapshot.Pixel(kTile + 5, kTile + 7), 0x20405060u);
+  // The one tile with a translucent pixel is copied; the other eleven stay shared.
+  const std::size_t copied = b.BytesNotSharedWith(snapshot);
+  EXPECT_GE(copied, kTileBytes);
+  EXPECT_LT(copied, 2 * kTileBytes);
+}
+
 TEST(BitmapTest, ImageRoundTripKeepsColoursUnderZeroAlpha) {
   const QImage image = PatternImage(100, 90);
   const Bitmap b = Bitmap::FromImage(image);

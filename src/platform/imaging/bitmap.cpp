@@ -154,11 +154,15 @@ void Bitmap::SetHasAlphaChannel(bool on) {
     return;
   }
   if (!has_alpha_) return;
-  MapPixels(
+  // A tile that is opaque already stays as it is: one shared with a snapshot (an undo step
+  // of the document) is not copied only to be written with what it holds.
+  mapPixels(
       [](QRgb* pixels, int count) {
         for (int i = 0; i < count; ++i) pixels[i] |= 0xFF000000u;
       },
-      false);
+      [](const QRgb* pixels, int count) {
+        return std::any_of(pixels, pixels + count, [](QRgb p) { return qAlpha(p) != 255; });
+      });
   has_alpha_ = false;
   full_ = true;
 }
@@ -276,6 +280,12 @@ void Bitmap::WriteRows(int top, const QImage& rows) {
 void Bitmap::MapPixels(const std::function<void(QRgb*, int)>& fn, bool changesAlpha) {
   if (IsEmpty()) return;
   if (changesAlpha) switchAlphaOn();
+  mapPixels(fn, [](const QRgb*, int) { return true; });
+}
+
+void Bitmap::mapPixels(const std::function<void(QRgb*, int)>& fn,
+                       const std::function<bool(const QRgb*, int)>& changes) {
+  if (IsEmpty()) return;
   // What this bitmap alone holds is mapped where it is, so that mapping costs no memory. What
   // is shared (a fill's one block and tile, a snapshot's) is copied and mapped once, and the
   // positions that shared it share the copy. The originals are held until the end, so that
@@ -288,6 +298,7 @@ void Bitmap::MapPixels(const std::function<void(QRgb*, int)>& fn, bool changesAl
         fn(tile->pixels.data(), kTilePixels);
         continue;
       }
+      if (!changes(tile->pixels.data(), kTilePixels)) continue;
       auto [copy, isNew] = tiles.try_emplace(tile.get());
       if (isNew) {
         copy->second = {tile, std::make_shared<Tile>(*tile)};

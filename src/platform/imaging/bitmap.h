@@ -181,6 +181,10 @@ class Bitmap {
   template <class Fn>
   void forEachWritableSpan(const QRect& r, Fn fn);
   void switchAlphaOn();
+  // MapPixels without the alpha switch; a shared tile for which `changes` says false is left
+  // shared and unmapped.
+  void mapPixels(const std::function<void(QRgb*, int)>& fn,
+                 const std::function<bool(const QRgb*, int)>& changes);
   struct PixelMap;  // a destination pixel's source under an orientation (bitmap.cpp)
   PixelMap mapFor(Orientation orientation) const;
   void copyOrientedArea(const QRect& target, const PixelMap& map, Tile& into) const;
