@@ -43,6 +43,8 @@ Bitmap AreaOf(const Bitmap& source, const QRect& area) {
 }
 
 void ClearLayerArea(const CommandContext& context, const QRect& area, const QString& caption) {
+  // A locked upper layer is left alone, as the drawing tools leave it.
+  if (!context.view.Layers().CurrentTakesDrawing()) return;
   context.recordLayerStep(caption);
   Bitmap& image = context.view.Layers().Current().Image;
   // A whole-bitmap fill shares one tile among all positions.

@@ -18,5 +18,6 @@ QRect SelectedPictureArea(const ImageView& view);
 // A bitmap of the area's pixels, with the source's alpha switch; the source itself (sharing
 // its tiles) when the area is all of it.
 Bitmap AreaOf(const Bitmap& source, const QRect& area);
-// One undo step of the current layer under caption, then area of its bitmap made transparent.
+// One undo step of the current layer under caption, then area of its bitmap made transparent;
+// nothing on a locked upper layer.
 void ClearLayerArea(const CommandContext& context, const QRect& area, const QString& caption);

@@ -34,9 +34,7 @@ void Quietly(F&& step) {
 }  // namespace
 
 bool TForm1::TakesDrawing() const {
-  // The background is always locked in place, and it is drawn on; an upper layer the user
-  // locked takes no drawing.
-  return ImageEnView1->LayersCurrent() == 0 || !ImageEnView1->Layers().Current().Locked;
+  return ImageEnView1->Layers().CurrentTakesDrawing();
 }
 
 int TForm1::BrushSize() const {

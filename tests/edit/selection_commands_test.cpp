@@ -36,6 +36,21 @@ TEST_F(SelectionCommandsTest, DeleteMakesOnlyTheSelectedAreaOfTheCurrentLayerTra
   EXPECT_EQ(view_.Layers()[0].Image.Pixel(20, 15), kBackground);
 }
 
+// A locked upper layer takes no clearing, as it takes no drawing; the background always does.
+TEST_F(SelectionCommandsTest, DeleteLeavesALockedUpperLayerAlone) {
+  view_.Select(QRect(15, 10, 10, 10));
+  Current().Locked = true;
+  const QImage before = Current().Image.ToImage();
+  commands_.Delete();
+  EXPECT_EQ(Current().Image.ToImage(), before);
+  EXPECT_TRUE(steps_.empty());
+
+  view_.Layers().SetLayersCurrent(0);
+  commands_.Delete();
+  EXPECT_EQ(steps_, std::vector<QString>{"layer Delete"});
+  EXPECT_NE(view_.Layers()[0].Image.Pixel(20, 15), kBackground);
+}
+
 // The selection (5, 0)-(39, 9): the picture and the layer shown as it is keep what lies inside
 // it; a scaled layer is only moved; the selection goes.
 TEST_F(SelectionCommandsTest, CropToSelectionCutsEveryLayerAndThePicture) {

@@ -42,6 +42,17 @@ class FormTest : public ::testing::Test {
   ImageView& view() { return *form_->ImageEnView1; }
   QString home() const { return home_.path(); }
 
+  // Every layer of the document made a grey width x height picture, shown at that size.
+  void ResizeDocument(int width, int height) {
+    LayerStack& layers = view().Layers();
+    for (int i = 0; i < layers.LayersCount(); ++i) {
+      layers[i].Image = Bitmap(width, height, 0xFF808080);
+      layers[i].Width = width;
+      layers[i].Height = height;
+    }
+    view().Update();
+  }
+
   // The view client position of a document pixel's centre.
   QPoint ScreenOf(int bx, int by) {
     const double half = view().Zoom() / 200.0;

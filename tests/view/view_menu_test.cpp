@@ -19,16 +19,6 @@ class ViewMenuTest : public FormTest {
  public:
   using FormTest::form;
   ViewMenu& menu() { return *form().AViewMenu; }
-  // A grey document of width x height, shown at 100 %.
-  void Document(int width, int height) {
-    LayerStack& layers = view().Layers();
-    for (int i = 0; i < layers.LayersCount(); ++i) {
-      layers[i].Image = Bitmap(width, height, 0xFF808080);
-      layers[i].Width = width;
-      layers[i].Height = height;
-    }
-    view().Update();
-  }
   void ExpectReadoutsFollow() {
     const double zoom = view().Zoom();
     EXPECT_EQ(form().TrackBar1->value(), qRound(zoom));
@@ -74,7 +64,7 @@ TEST_F(ViewMenuTest, EachItemAndKeyZoomsThroughTheChain) {
       {"ActualSizeFromFit", 100, true, [](ViewMenuTest& t) { t.menu().ActualSize1->trigger(); },
        at(100), false},
   };
-  Document(2400, 2000);  // fits below 50 %, above 33 %
+  ResizeDocument(2400, 2000);  // fits below 50 %, above 33 %
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (form().Fit1->isChecked()) form().Fit1->click();
@@ -100,7 +90,7 @@ TEST_F(ViewMenuTest, ShowGridAndTheGridCheckBoxAreOneState) {
 }
 
 TEST_F(ViewMenuTest, CtrlWheelZoomsAboutThePointerInEveryModeThePlainWheelDoesNot) {
-  Document(2000, 2000);  // scrolls at both zooms, so the point can stay where it is
+  ResizeDocument(2000, 2000);  // scrolls at both zooms, so the point can stay where it is
   const QPoint at(120, 90);
   for (QAction* mode : {form().SelectNone1, form().SelectRectangle1, form().SelectLayers1}) {
     SCOPED_TRACE(mode->text().toStdString());

@@ -20,21 +20,11 @@
 namespace {
 class ZoomFitTest : public FormTest {
  protected:
-  // Both layers of the document resized to width x height.
-  void Resize(int width, int height) {
-    LayerStack& layers = view().Layers();
-    for (int i = 0; i < layers.LayersCount(); ++i) {
-      layers[i].Image = Bitmap(width, height, 0xFF808080);
-      layers[i].Width = width;
-      layers[i].Height = height;
-    }
-    view().Update();
-  }
   // A document whose fitted zoom lies just above `zoom`: its width limits the fit.
   double ResizeToFitAt(double zoom) {
     const QSize room = view().maximumViewportSize();
     const int width = static_cast<int>(std::ceil(room.width() * 100.0 / (zoom + 0.3)));
-    Resize(width, width * room.height() / room.width() / 2);
+    ResizeDocument(width, width * room.height() / room.width() / 2);
     return view().FittedZoom();
   }
   QString ZoomPanel() { return form().StatusBar1->PanelText(kZoomPanel); }
@@ -58,11 +48,11 @@ TEST_F(ZoomFitTest, TheZoomSettlesOnTheTrackBarByTheChainsRules) {
   const auto fit = [&] { QTest::mouseClick(f.Fit1, Qt::LeftButton); };
   const auto fitAt45 = [&] { return ResizeToFitAt(45.0); };
   const auto plain = [&] {
-    Resize(300, 200);
+    ResizeDocument(300, 200);
     return 0.0;
   };
   const auto tiny = [&] {
-    Resize(16, 16);
+    ResizeDocument(16, 16);
     return view().FittedZoom();
   };
   const auto zoomTo = [&](double zoom) { return [this, zoom] { view().SetZoom(zoom); }; };
@@ -141,7 +131,7 @@ TEST_F(ZoomFitTest, TheWheelZoomsOutNoFurtherThanTheSmallestZoom) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caption);
     view().SetZoom(100);
-    Resize(c.document.width(), c.document.height());
+    ResizeDocument(c.document.width(), c.document.height());
     for (int i = 0; i < 100; ++i) wheel(-1);
     EXPECT_DOUBLE_EQ(view().Zoom(), c.smallest);
     EXPECT_EQ(f.Fit1->text(), c.caption);
@@ -194,7 +184,7 @@ TEST_F(ZoomFitTest, TheTrackBarsHintShowsAtOnceUnderThePointer) {
 
 TEST_F(ZoomFitTest, CentringAndTheGridFollowTheirBoxesAtOnce) {
   TForm1& f = form();
-  Resize(50, 40);
+  ResizeDocument(50, 40);
   const int centred = view().XBmp2Scr(0);
   EXPECT_GT(centred, 0);
   f.CenterImage1->setChecked(false);

@@ -19,6 +19,9 @@ class LayerStack {
   const Layer& operator[](int index) const { return layers_.at(static_cast<std::size_t>(index)); }
   Layer& Current() { return (*this)[current_]; }
   const Layer& Current() const { return (*this)[current_]; }
+  // Whether the current layer's pixels may be changed by hand: the background is always locked
+  // in place and still drawn on; an upper layer the user locked takes no drawing or clearing.
+  bool CurrentTakesDrawing() const { return current_ == 0 || !Current().Locked; }
 
   // One layer left (index 0, current) with default properties, Locked true, VisibleBox false,
   // its image cleared to background (keeping its size) without an alpha channel.
