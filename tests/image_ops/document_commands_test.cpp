@@ -146,6 +146,8 @@ class DocumentCommandsTest : public LayersTest {
     QTest::keyClicks(editor, name);
     QTest::keyClick(editor, static_cast<Qt::Key>(endKey));
     QCoreApplication::processEvents();
+    // The closed editor goes now, so that the next rename finds only its own.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 };
 
