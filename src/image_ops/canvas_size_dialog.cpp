@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 #include "documents/image_size_limit.h"
+#include "image_ops/side_edit.h"
 #include "platform/controls/errors.h"
 
 namespace {
@@ -17,23 +18,18 @@ constexpr Bitmap::Anchor kAlong[3] = {Bitmap::Anchor::Start, Bitmap::Anchor::Cen
 const char* const kRowNames[3] = {"top", "middle", "bottom"};
 const char* const kColumnNames[3] = {"left", "centre", "right"};
 
-QLineEdit* SideEdit(QWidget* parent, int value, const QString& name, const QString& hint) {
-  auto* edit = new QLineEdit(QString::number(value), parent);
-  edit->setAccessibleName(name);
-  edit->setToolTip(hint);
-  edit->setAccessibleDescription(hint);
-  return edit;
-}
 }  // namespace
 
 CanvasSizeDialog::CanvasSizeDialog(QSize canvas, QWidget* parent)
     : QDialog(parent), new_size_(canvas) {
   setWindowTitle(QStringLiteral("Canvas Size"));
   auto* form = new QFormLayout(this);
-  Width1 = SideEdit(this, canvas.width(), QStringLiteral("Width"),
-                    QStringLiteral("The new canvas width in pixels"));
-  Height1 = SideEdit(this, canvas.height(), QStringLiteral("Height"),
-                     QStringLiteral("The new canvas height in pixels"));
+  Width1 =
+      SideEdit(this, QStringLiteral("Width"), QStringLiteral("The new canvas width in pixels"));
+  Height1 =
+      SideEdit(this, QStringLiteral("Height"), QStringLiteral("The new canvas height in pixels"));
+  Width1->setText(QString::number(canvas.width()));
+  Height1->setText(QString::number(canvas.height()));
   form->addRow(QStringLiteral("&Width:"), Width1);
   form->addRow(QStringLiteral("&Height:"), Height1);
   auto* grid = new QGridLayout;

@@ -9,19 +9,10 @@
 #include <QRadioButton>
 
 #include "documents/image_size_limit.h"
+#include "image_ops/side_edit.h"
 #include "platform/controls/dialogs.h"
 #include "platform/controls/errors.h"
 #include "platform/system/rounding.h"
-
-namespace {
-QLineEdit* SideEdit(QWidget* parent, const QString& name, const QString& hint) {
-  auto* edit = new QLineEdit(parent);
-  edit->setAccessibleName(name);
-  edit->setToolTip(hint);
-  edit->setAccessibleDescription(hint);
-  return edit;
-}
-}  // namespace
 
 ResizeImageDialog::ResizeImageDialog(QSize canvas, QWidget* parent)
     : QDialog(parent), canvas_(canvas), new_size_(canvas) {

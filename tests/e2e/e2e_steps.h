@@ -1,7 +1,10 @@
 #pragma once
 // User steps shared by the end-to-end tests, each waiting for what it causes on screen.
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 #include "x11_session.h"
@@ -74,4 +77,18 @@ inline bool AnswerDialog(X11Session& session, const QString& title, const QStrin
   }
   session.Xdotool({"key", "Return"});
   return true;
+}
+
+// Saves the picture as output through File > Save As, then reads the file back with ImageMagick
+// (another decoder than ours) into saved. Call under ASSERT_NO_FATAL_FAILURE.
+inline void SaveAsAndReadBack(X11Session& session, const QString& output, QImage* saved) {
+  ASSERT_TRUE(ChooseFromFileMenu(session, "a"));
+  ASSERT_TRUE(AnswerDialog(session, "Save As", output));
+  ASSERT_TRUE(X11Session::WaitFor([&] { return QFileInfo(output).size() > 0; }, 10000))
+      << "nothing was written";
+  const QString readBack = output + ".ppm";
+  int status = -1;
+  session.Run("convert", {output, readBack}, &status);
+  ASSERT_EQ(status, 0);
+  *saved = QImage(readBack);
 }

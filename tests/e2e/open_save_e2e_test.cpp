@@ -39,21 +39,14 @@ TEST(OpenSaveEndToEnd, OpenDrawAndSaveAsThroughTheRealDialogs) {
   x.Xdotool({"mouseup", "1"});
 
   const QString output = QDir(x.Home()).filePath("drawn.png");
-  ASSERT_TRUE(ChooseFromFileMenu(x, "a"));
-  ASSERT_TRUE(AnswerDialog(x, "Save As", output));
-  ASSERT_TRUE(X11Session::WaitFor([&] { return QFileInfo(output).size() > 0; }, 10000))
-      << "nothing was written";
-
-  const QString readBack = QDir(x.Home()).filePath("read_back.ppm");
-  int status = -1;
-  x.Run("convert", {output, readBack}, &status);
-  ASSERT_EQ(status, 0);
-  const QImage saved(readBack);
+  QImage saved;
+  ASSERT_NO_FATAL_FAILURE(SaveAsAndReadBack(x, output, &saved));
   ASSERT_EQ(saved.size(), QSize(200, 150));
   EXPECT_EQ(saved.pixel(0, 0), kBlue);
   EXPECT_EQ(saved.pixel(199, 149), kBlue);
   // Saving never changes the picture: the untouched blue stays opaque, and so does the stroke.
   const QString alphaFile = QDir(x.Home()).filePath("alpha.pgm");
+  int status = -1;
   x.Run("convert", {output, "-alpha", "extract", alphaFile}, &status);
   ASSERT_EQ(status, 0);
   const QImage alpha(alphaFile);

@@ -42,16 +42,8 @@ TEST(TextEndToEnd, HelloTypedWithTheTextToolIsSavedInItsBox) {
 
   // Save As is a command: it keeps the open text first.
   const QString output = QDir(x.Home()).filePath("hello.png");
-  ASSERT_TRUE(ChooseFromFileMenu(x, "a"));
-  ASSERT_TRUE(AnswerDialog(x, "Save As", output));
-  ASSERT_TRUE(X11Session::WaitFor([&] { return QFileInfo(output).size() > 0; }, 10000))
-      << "nothing was written";
-
-  const QString readBack = QDir(x.Home()).filePath("hello.ppm");
-  int status = -1;
-  x.Run("convert", {output, readBack}, &status);
-  ASSERT_EQ(status, 0);
-  const QImage saved(readBack);
+  QImage saved;
+  ASSERT_NO_FATAL_FAILURE(SaveAsAndReadBack(x, output, &saved));
   ASSERT_FALSE(saved.isNull());
   int inside = 0;
   int outside = 0;
