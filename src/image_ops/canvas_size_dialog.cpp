@@ -17,7 +17,6 @@ constexpr Bitmap::Anchor kAlong[3] = {Bitmap::Anchor::Start, Bitmap::Anchor::Cen
                                       Bitmap::Anchor::End};
 const char* const kRowNames[3] = {"top", "middle", "bottom"};
 const char* const kColumnNames[3] = {"left", "centre", "right"};
-
 }  // namespace
 
 CanvasSizeDialog::CanvasSizeDialog(QSize canvas, QWidget* parent)
