@@ -571,6 +571,9 @@ class TForm1 : public QMainWindow {
   void AddLayer1Click();
   void DeleteLayer1Click();
   void MergeLayers1Click();
+  // The merge that Merge Layers makes on its copy of the layers; tests put a failing one here.
+  std::function<void(LayerStack&, bool keepAlpha)> AMergeVisibleLayers =
+      &LayerStack::LayersMergeVisible;
   void HideLayer1Click();
   void LockLayer1Click();
   void SyncLayers1Click();

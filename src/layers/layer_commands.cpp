@@ -5,10 +5,12 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <new>
 
 #include "app/status/status_panels.h"
 #include "app/uMain.h"
 #include "platform/controls/dialogs.h"
+#include "platform/controls/errors.h"
 #include "platform/controls/speed_button.h"
 #include "platform/controls/status_bar.h"
 #include "platform/imageview/image_view.h"
@@ -97,7 +99,11 @@ void TForm1::MergeLayers1Click() {
   // apart and then taken over, so that a merge that fails leaves the document and the list as
   // they were.
   LayerStack merged = v->Layers();
-  merged.LayersMergeVisible(alpha32);
+  try {
+    AMergeVisibleLayers(merged, alpha32);
+  } catch (const std::bad_alloc&) {
+    throw AppError("Not enough memory to merge the layers; the document is unchanged.");
+  }
   RecordDocumentStep("Merge Layers");
   v->Layers() = std::move(merged);
   Layer& background = v->Layers()[0];

@@ -2,6 +2,8 @@
 #include <QAction>
 #include <QImage>
 #include <QLineEdit>
+#include <new>
+#include <vector>
 
 #include "app/status/status_panels.h"
 #include "layers/layers_fixture.h"
@@ -219,6 +221,59 @@ TEST_F(MergeTest, ThreeLayersAt32BitsMergeIntoTheBackgroundWithTheCornerColourKe
   EXPECT_TRUE(view().EnableAlphaChannel());
   ExpectLayerButtonsEnabled(false);
   ExpectNewestUndoStep("Merge Layers", 3);
+}
+
+// A merge that runs out of memory half-way (its copy of the layers already changed) says so
+// and leaves the layers, the current one, their pixels, the list, the undo history and the Save
+// buttons as they were.
+TEST_F(MergeTest, AFailedMergeLeavesTheDocumentAsItWas) {
+  MakeThreeLayers();
+  ClickRow(1);
+  RecordedChange(3, 3);
+  form().RefreshSaveButtons();
+  struct Shown {
+    std::vector<std::uint64_t> ids;
+    std::vector<QImage> pixels;
+    QList<QStringList> rows;
+    int current;
+    QStringList undo;
+    int redo;
+    bool save;
+    bool saveAs;
+    std::uint64_t version;
+    bool operator==(const Shown&) const = default;
+  };
+  const auto shown = [&] {
+    Shown now{{},
+              {},
+              {},
+              layers().LayersCurrent(),
+              {},
+              proc().RedoCount(),
+              form().Save1->isEnabled(),
+              form().SaveAs1->isEnabled(),
+              view().Doc().Version()};
+    for (int i = 0; i < layers().LayersCount(); ++i) {
+      now.ids.push_back(layers()[i].Id);
+      now.pixels.push_back(layers()[i].Image.ToImage());
+      now.rows.append(Row(i));
+    }
+    for (int i = 0; i < proc().UndoCount(); ++i) now.undo.append(proc().UndoCaptions(i));
+    return now;
+  };
+  const Shown before = shown();
+  ASSERT_TRUE(before.save);
+  form().AMergeVisibleLayers = [](LayerStack& copy, bool keepAlpha) {
+    copy.LayersMergeVisible(keepAlpha);
+    throw std::bad_alloc();
+  };
+  form().MergeLayers1->click();
+  ASSERT_EQ(dialogs().Asked(DialogKind::Error).size(), 1u);
+  EXPECT_EQ(dialogs().LastText(),
+            "Not enough memory to merge the layers; the document is unchanged.");
+  EXPECT_TRUE(shown() == before);
+  ExpectListInStep();
+  ExpectLayerButtonsEnabled(true);
 }
 
 TEST_F(MergeTest, ACornerThatIsNotOpaqueKeysNothingOut) {
