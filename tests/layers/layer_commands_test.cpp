@@ -2,6 +2,8 @@
 #include <QAction>
 #include <QImage>
 #include <QLineEdit>
+#include <QPaintEvent>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -12,6 +14,24 @@
 #include "platform/system/cursors.h"
 
 namespace {
+
+// Calls back with the region of every paint of a widget.
+class PaintWatch : public QObject {
+ public:
+  PaintWatch(QWidget* target, std::function<void(const QRegion&)> onPaint)
+      : on_paint_(std::move(onPaint)) {
+    target->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) on_paint_(static_cast<QPaintEvent*>(event)->region());
+    return false;
+  }
+
+ private:
+  std::function<void(const QRegion&)> on_paint_;
+};
 
 constexpr int kYesNo = static_cast<int>(MessageButton::Yes) | static_cast<int>(MessageButton::No);
 
@@ -405,6 +425,38 @@ TEST_F(LayersTest, SyncLayersGivesEveryLayerTheBackgroundsPlaceAndSize) {
   drawing.PosX = 7;
   form().SyncLayers1->setChecked(false);
   EXPECT_EQ(drawing.PosX, 7);
+}
+
+// Ticking Sync Layers repaints the view, which then shows the layer at its new place and size:
+// the layer's move alone asks for no repaint.
+TEST_F(LayersTest, SyncLayersShowsTheLayersInTheirNewPlace) {
+  form().SyncLayers1->setChecked(false);
+  view().SetZoom(100);
+  Layer& drawing = layers()[1];
+  drawing.Image.Fill(0xFFFF0000u);
+  drawing.PosX = 40;
+  drawing.PosY = 30;
+  drawing.Width = 10;
+  drawing.Height = 10;
+  int paints = 0;
+  QRegion painted;
+  PaintWatch watch(view().viewport(), [&](const QRegion& region) {
+    ++paints;
+    painted += region;
+  });
+  view().Update();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return paints > 0; }, 2000));
+  const QPoint uncovered = ScreenOf(5, 5);
+  ASSERT_NE(view().viewport()->grab().toImage().pixel(uncovered), 0xFFFF0000u);
+  paints = 0;
+  painted = {};
+  QTest::mouseClick(form().SyncLayers1, Qt::LeftButton);
+  ASSERT_TRUE(form().SyncLayers1->isChecked());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return paints > 0; }, 2000)) << "the view was not repainted";
+  EXPECT_TRUE(painted.contains(QRect(uncovered, ScreenOf(45, 35))));
+  const QImage shown = view().viewport()->grab().toImage();
+  EXPECT_EQ(shown.pixel(uncovered), 0xFFFF0000u);
+  EXPECT_EQ(shown.pixel(ScreenOf(layers()[0].Width - 1, layers()[0].Height - 1)), 0xFFFF0000u);
 }
 
 TEST_F(LayersTest, SyncPutsLayersAtTheOriginAtTheirBitmapSizeWithoutFrames) {
