@@ -82,6 +82,7 @@ class TForm1 : public QMainWindow {
   // ---- Private state of the window (all empty, 0 or false at creation) ----------------------
   QString AIniFilename;
   QString AFileName;
+  QString AEmptiedFileName;  // the name the document had before Delete Layer emptied it
   // The file was read only in part: Save must not write over it, so it asks for a name.
   bool AFileDamaged = false;
   QString ALastFolder;
@@ -463,6 +464,9 @@ class TForm1 : public QMainWindow {
   // ---- Undo and redo (documents/) -----------------------------------------------------------
   void Undo1Click();
   void Redo1Click();
+  // Undo and Redo can bring back a document that Delete Layer emptied, or empty it again: its
+  // file name, caption and status panels come back and go with it.
+  void FollowEmptiedDocument();
   // The Undo controls from the undo stack (enabled, the hint naming the newest entry) and the
   // Redo items from the redo stack. UpdateUndoButton keeps the Undo button's caption,
   // ResetUndoButton puts it back.

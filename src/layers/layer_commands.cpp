@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <new>
+#include <utility>
 
 #include "app/status/status_panels.h"
 #include "app/uMain.h"
@@ -40,7 +41,7 @@ void KeyOutCornerColor(Processor& proc, const Bitmap& image) {
 
 void TForm1::EmptyDocument() {
   ImageView* v = ImageEnView1;
-  AFileName.clear();
+  AEmptiedFileName = std::exchange(AFileName, QString());
   v->Layers().Clear();
   v->Deselect();
   v->SetDisplayGrid(false);

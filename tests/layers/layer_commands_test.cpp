@@ -107,6 +107,48 @@ TEST_F(LayersTest, DeletingTheBackgroundAsksAndYesRemovesIt) {
   ExpectListInStep();
 }
 
+// Undo of the delete that emptied the document brings back the layer and the file the
+// document was, with its caption, its status panels and the Save buttons as they were.
+TEST_F(LayersTest, UndoAfterDeletingTheLastLayerBringsBackTheDocumentAndItsName) {
+  form().DeleteLayer1->click();
+  const QString fileName = form().AFileName;
+  const QString caption = form().windowTitle();
+  const QImage pixels = layers()[0].Image.ToImage();
+  const QStringList row = Row(0);
+  const bool save = form().Save1->isEnabled();
+  QStringList panels;
+  for (int panel = kFolderPanel; panel <= kZoomPanel; ++panel)
+    panels.append(form().StatusBar1->PanelText(panel));
+  ASSERT_FALSE(fileName.isEmpty());
+  dialogs().QueueButton(MessageButton::Yes);
+  form().DeleteLayer1Click();  // its buttons are disabled with one layer
+  ASSERT_TRUE(layers().IsEmpty());
+  ASSERT_TRUE(form().AFileName.isEmpty());
+  form().Undo1->click();
+  ASSERT_EQ(layers().LayersCount(), 1);
+  EXPECT_EQ(layers()[0].Image.ToImage(), pixels);
+  EXPECT_EQ(form().AFileName, fileName);
+  EXPECT_EQ(form().windowTitle(), caption);
+  EXPECT_EQ(form().ADocument.Params().FileName, fileName);
+  EXPECT_EQ(Row(0).mid(1), row.mid(1));  // renumbered from 0, as after every undo
+  ExpectListInStep();
+  QStringList panelsNow;
+  for (int panel = kFolderPanel; panel <= kZoomPanel; ++panel)
+    panelsNow.append(form().StatusBar1->PanelText(panel));
+  EXPECT_EQ(panelsNow, panels);
+  EXPECT_EQ(form().Save1->isEnabled(), save);
+  // Redo empties it again, as the delete did; a second Undo brings it back once more.
+  form().Redo3->trigger();
+  EXPECT_TRUE(layers().IsEmpty());
+  EXPECT_TRUE(form().AFileName.isEmpty());
+  EXPECT_EQ(list().topLevelItemCount(), 0);
+  for (int panel = kFolderPanel; panel <= kZoomPanel; ++panel)
+    EXPECT_EQ(form().StatusBar1->PanelText(panel), "") << panel;
+  form().Undo1->click();
+  EXPECT_EQ(form().AFileName, fileName);
+  EXPECT_EQ(form().windowTitle(), caption);
+}
+
 TEST_F(LayersTest, DeletingTheBackgroundAnsweredNoKeepsAndRenamesNothing) {
   RecordedChange(2, 2);
   ClickRow(0);
