@@ -636,6 +636,9 @@ std::shared_ptr<Bitmap::PixelChanges> Bitmap::ChangesTo(const Bitmap& newer, int
   });
   if (!few) return nullptr;
   if (changes->Bytes() >= kept.size() * sizeof(Tile)) return nullptr;
+  // An undo step keeps them for long: without the room the vectors grew into.
+  changes->runs.shrink_to_fit();
+  changes->pixels.shrink_to_fit();
   return changes;
 }
 
