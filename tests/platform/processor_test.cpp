@@ -92,7 +92,8 @@ TEST(ProcessorTest, UndoRectRestoresOnlyTheRectIntoTheCurrentLayer) {
 }
 
 // An older step keeps the old pixels its change replaced; the newest still shares the layer's
-// tiles and holds only the one its change copied.
+// tiles and holds only the one its change copied. Undone, the steps hold about those pixels on
+// both stacks: Undo and Redo move changed pixels, not the tiles they lie in.
 TEST(ProcessorTest, UndoMemoryFollowsThePixelsChanged) {
   Document doc(Bitmap(8192, 8192, 0xFFFFFFFFu));
   constexpr int kSteps = 10;
@@ -104,6 +105,14 @@ TEST(ProcessorTest, UndoMemoryFollowsThePixelsChanged) {
   const std::size_t bytes = doc.proc.UndoMemoryBytes();
   EXPECT_GE(bytes, kTileBytes + (kSteps - 1) * kChangeBytes);
   EXPECT_LT(bytes, 2 * kTileBytes + (kSteps - 1) * 2 * kChangeBytes);
+  for (int i = 0; i < kSteps / 2; ++i) {
+    doc.proc.Undo(true);
+    doc.proc.ClearUndo();
+  }
+  EXPECT_LT(doc.proc.UndoMemoryBytes(), kSteps * 2 * kChangeBytes);
+  EXPECT_EQ(doc.proc.RedoCount(), kSteps / 2);
+  EXPECT_EQ(doc.image().Pixel(5 * 700 + 10, 110), 0xFFFFFFFFu);
+  EXPECT_EQ(doc.image().Pixel(4 * 700 + 10, 110), 0xFF0000FFu);
 }
 
 // Strokes on two layers with a document step between them, undone one by one and redone: each
@@ -146,26 +155,6 @@ TEST(ProcessorTest, UndoAndRedoOfStepsThatKeepOnlyTheirChangedPixelsBringBackEve
       }
     }
   }
-}
-
-// Undone, the steps of small changes hold about the pixels those changes replaced, on both
-// stacks: Undo and Redo move changed pixels, not the tiles they lie in.
-TEST(ProcessorTest, UndoneStepsKeepOnlyTheChangedPixels) {
-  Document doc(Bitmap(2048, 2048, 0xFFFFFFFFu));
-  constexpr int kSteps = 10;
-  constexpr std::size_t kChangeBytes = 20 * 20 * sizeof(QRgb);
-  for (int i = 0; i < kSteps; ++i) {
-    doc.proc.SaveUndo();
-    doc.image().FillRect(QRect(i * 200, 100, 20, 20), 0xFF0000FFu);  // in a tile of its own
-  }
-  for (int i = 0; i < kSteps / 2; ++i) {
-    doc.proc.Undo(true);
-    doc.proc.ClearUndo();
-  }
-  EXPECT_LT(doc.proc.UndoMemoryBytes(), kSteps * 2 * kChangeBytes);
-  EXPECT_EQ(doc.proc.RedoCount(), kSteps / 2);
-  EXPECT_EQ(doc.image().Pixel(1000, 110), 0xFFFFFFFFu);
-  EXPECT_EQ(doc.image().Pixel(800, 110), 0xFF0000FFu);
 }
 
 // An Undo that is not yet dropped can be repeated; changed pixels never go into a layer that
