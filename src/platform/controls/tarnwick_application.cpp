@@ -7,9 +7,9 @@
 OneHeap::OneHeap() {
   mallopt(M_ARENA_MAX, 1);
   mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
-  // A fixed trim threshold also fixes the mmap threshold, which glibc would otherwise raise
-  // as large blocks are freed: raised at once to glibc's own ceiling, bands and row buffers
-  // of a few megabytes come from the heap and are reused as well.
+  // A fixed trim threshold also stops glibc from raising the mmap threshold as large blocks
+  // are freed; set here to the ceiling glibc would raise it to, so that bands and row buffers
+  // of a few megabytes come from the heap and are reused too.
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
 }
 
