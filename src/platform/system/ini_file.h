@@ -48,7 +48,8 @@ class IniFile {
   // section holds just such lines (and blank ones), their values neither empty, nor multi-line,
   // nor with blanks around them. False at the first line of any other form (visit has been
   // called for the lines below it then), or when the section's entries have been read already.
-  // A few nanoseconds a line, several times quicker than ForEachEntry.
+  // About half the time a line of ForEachEntry: a recent-files list of 200,000 entries is read
+  // in about a millisecond and a half.
   template <class Visit>
   bool ForEachListedValueFromTheEnd(const QString& section, Visit&& visit) const {
     using Visitor = std::remove_reference_t<Visit>;
