@@ -37,6 +37,19 @@ inline int MaxChannelDifference(const QImage& a, const QImage& b) {
   return worst;
 }
 
+// The entry `name` of a zip archive as Python's zipfile reads it (its checksum checked);
+// empty when it cannot be read.
+inline QByteArray ZipEntry(const QString& archive, const QString& name) {
+  QProcess p;
+  p.start("python3", {"-c",
+                      "import sys, zipfile; "
+                      "sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))",
+                      archive, name});
+  if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    return QByteArray();
+  return p.readAllStandardOutput();
+}
+
 // The JPEG with an EXIF block giving the orientation (6: "turn by 90 degrees to view").
 inline QByteArray WithOrientationTag(const QByteArray& jpeg, int orientation = 6) {
   QByteArray exif = QByteArray::fromHex(
