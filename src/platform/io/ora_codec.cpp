@@ -34,10 +34,23 @@ struct KeptEntry {
   std::optional<quint32> Crc;  // as the earlier file's archive states it
 };
 
-struct CacheState {
-  QString Path;  // of the earlier file, and what it was like when written or read
-  qint64 Size = -1;
+// A file's size and age, taken when asked (QFileInfo would look when first asked for them).
+struct FileStamp {
+  qint64 Size;
   QDateTime Modified;
+  explicit FileStamp(const QString& path) {
+    const QFileInfo file(path);
+    Size = file.size();
+    Modified = file.lastModified();
+  }
+  bool operator==(const FileStamp& other) const {
+    return Size == other.Size && Modified == other.Modified;
+  }
+};
+
+struct CacheState {
+  QString Path;                    // of the earlier file
+  std::optional<FileStamp> Stamp;  // and what it was like when written or read
   std::vector<KeptEntry> Entries;
   std::vector<Layer> Composed;  // the layers of the earlier merged image
   QRect Canvas;
@@ -760,13 +773,14 @@ using oracodec::KeptEntry;
 
 // What the file holds, for the recovery writes of the document made from it: each layer's
 // entries with the layer read from them, and the merged image with the layers it shows.
-std::shared_ptr<oracodec::WriteCache> RecordOf(const QFileInfo& file, const ZipReader& zip,
-                                               const Stack& stack, const LayerStack& layers) {
+std::shared_ptr<oracodec::WriteCache> RecordOf(const QString& path,
+                                               const oracodec::FileStamp& stamp,
+                                               const ZipReader& zip, const Stack& stack,
+                                               const LayerStack& layers) {
   auto record = std::make_shared<oracodec::WriteCache>();
   oracodec::CacheState& state = *record->State;
-  state.Path = file.filePath();
-  state.Size = file.size();
-  state.Modified = file.lastModified();
+  state.Path = path;
+  state.Stamp = stamp;
   const auto keep = [&](const QString& name, KeptEntry::Kind kind, const Layer& from) {
     const zip_int64_t index = zip.Find(name);
     if (index < 0) return;
@@ -790,14 +804,10 @@ std::shared_ptr<oracodec::WriteCache> RecordOf(const QFileInfo& file, const ZipR
   return record;
 }
 
-bool SameFile(const QFileInfo& a, const QFileInfo& b) {
-  return a.size() == b.size() && a.lastModified() == b.lastModified();
-}
-
 bool ReadFile(const QString& path, const oracodec::Limits& limits, LoadResult* out,
               QString* error) {
   AllowLargestImages();
-  const QFileInfo before(path);
+  const oracodec::FileStamp before(path);
   ZipReader zip;
   Stack stack;
   if (!zip.Open(path, error) || !CheckMimeType(zip, error) ||
@@ -820,7 +830,8 @@ bool ReadFile(const QString& path, const oracodec::Limits& limits, LoadResult* o
     for (int i = 0; i < layers.LayersCount(); ++i) out->Layers.push_back(Loaded(layers[i]));
     out->Image = oracodec::Composite(layers, QRect(QPoint(0, 0), stack.Canvas));
     // Only a file that stayed as it was while it was read is what the layers hold.
-    if (SameFile(before, QFileInfo(path))) out->FileRecord = RecordOf(before, zip, stack, layers);
+    if (before == oracodec::FileStamp(path))
+      out->FileRecord = RecordOf(path, before, zip, stack, layers);
   } else {
     out->Image = Bitmap(stack.Canvas.width(), stack.Canvas.height(), 0x00000000u);
   }
@@ -980,10 +991,8 @@ WriteCache::WriteCache() : State(std::make_unique<CacheState>()) {}
 WriteCache::~WriteCache() = default;
 
 void WriteCache::Written(const QString& path) {
-  const QFileInfo file(path);
   State->Path = path;
-  State->Size = file.size();
-  State->Modified = file.lastModified();
+  State->Stamp = FileStamp(path);
   State->Entries = std::move(State->NewEntries);
   State->Composed = std::move(State->NewComposed);
   State->NewEntries.clear();
@@ -1113,9 +1122,8 @@ class EntryWriter {
       : zip_(zip), level_(level), cache_(cache) {
     if (!cache_) return;
     cache_->NewEntries.clear();
-    const QFileInfo file(cache_->Path);
-    const bool unchanged = !cache_->Path.isEmpty() && file.size() == cache_->Size &&
-                           file.lastModified() == cache_->Modified;
+    const bool unchanged = !cache_->Path.isEmpty() && cache_->Stamp &&
+                           *cache_->Stamp == oracodec::FileStamp(cache_->Path);
     QString ignored;
     if (unchanged && earlier_.Open(cache_->Path, &ignored)) return;
     cache_->Entries.clear();  // the file is gone or another: nothing can be taken from it
