@@ -232,8 +232,7 @@ class ZipReader {
   zip_t* zip_ = nullptr;
 };
 
-// An archive built in memory, then copied to the device in one pass; the archive as written
-// can be looked at before it is.
+// An archive built in memory, then copied to the device in one pass.
 class ZipWriter {
  public:
   ZipWriter() = default;
@@ -280,6 +279,8 @@ class ZipWriter {
     return true;
   }
 
+  // Closes the archive and copies it to the device; `written`, when set, is first shown the
+  // archive as it was built (the checksums it states, say).
   bool Finish(QIODevice* device, QString* error,
               const std::function<void(const ZipReader& archive)>& written = {}) {
     if (zip_close(zip_) != 0) return Failed(error);

@@ -42,8 +42,8 @@ constexpr int kBandCopies = 7;
 constexpr char kBandsChunk[] = "bnDS";  // ancillary, private, not to be copied by editors
 constexpr char kBandsVersion = 1;
 constexpr qsizetype kBandRecordBytes = 12;
-constexpr char kSyncFlushEnd[] = {0, 0, '\xFF',
-                                  '\xFF'};  // the empty stored block a sync flush ends with
+// The end of the empty stored block that a sync flush ends with.
+constexpr uchar kSyncFlushEnd[] = {0, 0, 0xFF, 0xFF};
 
 struct PngWriteSession {
   png_structp png = nullptr;
@@ -363,8 +363,12 @@ class Earlier {
       const bool fits =
           band.deflatedSize > 0 && at + 4 <= data.size() &&
           band.length == qint64{layout.rowBytes + 1} * RowsOf(layout, i).count &&
-          (i == layout.bands - 1 || data.mid(at - 4, 4) == QByteArray(kSyncFlushEnd, 4));
-      if (!fits) return;
+          (i == layout.bands - 1 ||
+           std::memcmp(data.constData() + at - 4, kSyncFlushEnd, sizeof kSyncFlushEnd) == 0);
+      if (!fits) {
+        offsets_.clear();
+        return;
+      }
       adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
       offsets_.push_back(at - band.deflatedSize);
     }
