@@ -172,7 +172,7 @@ void TForm1::WriteDocument(const QString& path) {
   if (ImageIO::KeepsLayers(path, params)) {
     const LayerStack layers = v->Layers();
     // What the file holds, for the recovery writes after the save.
-    oracodec::WriteCache* record = ARecovery ? &ARecovery->FileRecord() : nullptr;
+    oracodec::WriteCache* record = ARecovery ? &ARecovery->NewFileRecord() : nullptr;
     WriteInBackground(v, [&](QString* error, const SaveProgress&) {
       return ImageIO::SaveLayers(path, layers, params, error, record);
     });

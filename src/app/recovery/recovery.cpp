@@ -273,7 +273,7 @@ void TForm1::DiscardRecovery(oracodec::WriteCache* fileRecord) {
   if (!ARecovery) return;
   if (fileRecord) {
     fileRecord->Bind(ADocument.Layers());
-    ARecovery->FileRecord().TakeFrom(*fileRecord);
+    ARecovery->NewFileRecord().TakeFrom(*fileRecord);
   }
   ARecovery->Discard();
 }

@@ -49,10 +49,10 @@ class Recovery : public QObject {
   void Discard();
   // Normal exit: waits for a write in progress and removes the file and the lock.
   void Finish();
-  // Where a save to OpenRaster records what its file holds, and where the record of an
-  // OpenRaster file just read is put: the next Discard makes it what the next write takes from.
-  // Used only while no write runs (a save pauses them; an open runs on the GUI thread's turn).
-  oracodec::WriteCache& FileRecord() {
+  // An empty record for what the document's OpenRaster file holds: a save to such a file
+  // writes it, the record of such a file just read is put into it, and the next Discard makes
+  // it what the next write takes from. The worker never uses it.
+  oracodec::WriteCache& NewFileRecord() {
     file_.Clear();
     return file_;
   }
@@ -100,7 +100,7 @@ class Recovery : public QObject {
   bool paused_ = false;
   // What the last write left for the next one; used by the worker while a write runs.
   oracodec::WriteCache cache_;
-  oracodec::WriteCache file_;  // see FileRecord
+  oracodec::WriteCache file_;  // see NewFileRecord
   QThreadPool pool_;
 };
 
