@@ -33,17 +33,22 @@ QImage Picture(int width, int height) {
   return image;
 }
 
-QByteArray Written(const QImage& picture, Depth depth, int level,
-                   const pngcodec::WriteOptions& options) {
+QByteArray WrittenRows(const RowSource& rows, Depth depth, int level,
+                       const pngcodec::WriteOptions& options,
+                       const pngcodec::BandReuse& reuse = {}) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   ByteSink sink(&buffer);
   QString error;
-  EXPECT_TRUE(pngcodec::Write(BitmapRows(Bitmap::FromImage(picture)), depth, level, &sink, {},
-                              &error, options))
+  EXPECT_TRUE(pngcodec::Write(rows, depth, level, &sink, {}, &error, options, reuse))
       << error.toStdString();
   return bytes;
+}
+
+QByteArray Written(const QImage& picture, Depth depth, int level,
+                   const pngcodec::WriteOptions& options, const pngcodec::BandReuse& reuse = {}) {
+  return WrittenRows(BitmapRows(Bitmap::FromImage(picture)), depth, level, options, reuse);
 }
 
 // Several bands of rows and a short last one, at both colour depths: read back by ImageMagick,
@@ -206,15 +211,7 @@ TEST(PngWriter, TakingOverUnchangedBandsGivesTheBytesOfAFreshWrite) {
     pngcodec::Bands earlierBands;
     pngcodec::BandReuse record;
     record.written = &earlierBands;
-    QByteArray earlier;
-    {
-      QBuffer buffer(&earlier);
-      buffer.open(QIODevice::WriteOnly);
-      ByteSink sink(&buffer);
-      QString error;
-      ASSERT_TRUE(pngcodec::Write(BitmapRows(Bitmap::FromImage(before)), Depth::Rgba32,
-                                  c.earlierLevel, &sink, {}, &error, options, record));
-    }
+    const QByteArray earlier = Written(before, Depth::Rgba32, c.earlierLevel, options, record);
     QImage after = before;
     for (int y = c.changed.top(); y <= c.changed.bottom(); ++y)
       for (int x = c.changed.left(); x <= c.changed.right(); ++x)
@@ -226,13 +223,7 @@ TEST(PngWriter, TakingOverUnchangedBandsGivesTheBytesOfAFreshWrite) {
     reuse.changed = [&](int top, int count) {
       return !c.changed.isEmpty() && top <= c.changed.bottom() && top + count > c.changed.top();
     };
-    QByteArray taken;
-    QBuffer buffer(&taken);
-    buffer.open(QIODevice::WriteOnly);
-    ByteSink sink(&buffer);
-    QString error;
-    ASSERT_TRUE(pngcodec::Write(BitmapRows(Bitmap::FromImage(after)), Depth::Rgba32, 1, &sink, {},
-                                &error, options, reuse));
+    const QByteArray taken = Written(after, Depth::Rgba32, 1, options, reuse);
     const QByteArray fresh = Written(after, Depth::Rgba32, 1, options);
     if (c.earlierLevel == 1) {
       EXPECT_EQ(taken, fresh);
@@ -274,17 +265,8 @@ TEST(PngWriter, BandsOfOneColourGiveTheBytesOfCompressedOnes) {
     SCOPED_TRACE(c.what);
     Bitmap layer(150, 300, c.fill);
     layer.FillRect(c.stroke, 0xC02040A0);
-    const auto write = [&](const RowSource& rows) {
-      QByteArray bytes;
-      QBuffer buffer(&bytes);
-      buffer.open(QIODevice::WriteOnly);
-      ByteSink sink(&buffer);
-      QString error;
-      EXPECT_TRUE(pngcodec::Write(rows, c.depth, 1, &sink, {}, &error, options));
-      return bytes;
-    };
-    const QByteArray compressed = write(PlainRows(layer));
-    EXPECT_EQ(write(BitmapRows(layer)), compressed);
+    const QByteArray compressed = WrittenRows(PlainRows(layer), c.depth, 1, options);
+    EXPECT_EQ(WrittenRows(BitmapRows(layer), c.depth, 1, options), compressed);
     const QImage read = QImage::fromData(compressed, "png").convertToFormat(QImage::Format_ARGB32);
     QImage expected = layer.ToImage();
     if (c.depth == Depth::Rgb24) expected = expected.convertToFormat(QImage::Format_RGB32);
@@ -302,15 +284,7 @@ TEST(PngWriter, RecordedBandsAreTakenOverOnlyWhereTheyFitTheImageData) {
   pngcodec::Bands written;
   pngcodec::BandReuse record;
   record.written = &written;
-  QByteArray earlier;
-  {
-    QBuffer buffer(&earlier);
-    buffer.open(QIODevice::WriteOnly);
-    ByteSink sink(&buffer);
-    QString error;
-    ASSERT_TRUE(pngcodec::Write(BitmapRows(Bitmap::FromImage(before)), Depth::Rgba32, 6, &sink, {},
-                                &error, options, record));
-  }
+  const QByteArray earlier = Written(before, Depth::Rgba32, 6, options, record);
   const pngcodec::Bands recorded = pngcodec::RecordedBands(earlier);
   ASSERT_EQ(recorded.bands.size(), written.bands.size());
   for (std::size_t i = 0; i < written.bands.size(); ++i) {
@@ -349,13 +323,7 @@ TEST(PngWriter, RecordedBandsAreTakenOverOnlyWhereTheyFitTheImageData) {
     reuse.earlier = &bands;
     reuse.earlierData = &data;
     reuse.changed = [](int top, int count) { return top <= 120 && top + count > 120; };
-    QByteArray taken;
-    QBuffer buffer(&taken);
-    buffer.open(QIODevice::WriteOnly);
-    ByteSink sink(&buffer);
-    QString error;
-    ASSERT_TRUE(pngcodec::Write(BitmapRows(Bitmap::FromImage(after)), Depth::Rgba32, 1, &sink, {},
-                                &error, options, reuse));
+    const QByteArray taken = Written(after, Depth::Rgba32, 1, options, reuse);
     EXPECT_EQ(taken != fresh, c.takesOver);
     EXPECT_EQ(QImage::fromData(taken, "png").convertToFormat(QImage::Format_ARGB32), after);
   }
