@@ -198,16 +198,18 @@ TEST_F(RecoveryTest, EveryWriteHoldsTheDocumentThoughItTakesWhatDidNotChangeFrom
 }
 
 // The recovery file holds the document: every layer and, for other readers, the merged image.
-void ExpectHoldsDocument(const QString& path, const LayerStack& layers) {
+// Its background's entry as it is in the file.
+QByteArray ExpectHoldsDocument(const QString& path, const LayerStack& layers) {
   const LoadResult file = ImageIO::Load(path, true);
-  ASSERT_TRUE(file.Ok) << file.Error.toStdString();
-  ASSERT_EQ(file.Layers.size(), static_cast<std::size_t>(layers.LayersCount()));
-  for (int i = 0; i < layers.LayersCount(); ++i)
+  EXPECT_TRUE(file.Ok) << file.Error.toStdString();
+  EXPECT_EQ(file.Layers.size(), static_cast<std::size_t>(layers.LayersCount()));
+  for (int i = 0; i < layers.LayersCount() && file.Ok; ++i)
     EXPECT_EQ(file.Layers[static_cast<std::size_t>(i)].Image.ToImage(), layers[i].Image.ToImage())
         << "layer " << i;
-  const QImage merged = QImage::fromData(ZipEntry(path, "mergedimage.png"), "PNG");
+  const QList<QByteArray> entries = ZipEntries(path, {"mergedimage.png", "data/layer0.png"});
   const QImage shown = oracodec::Composite(layers, layers[0].Image.Rect()).ToImage();
-  EXPECT_EQ(MaxChannelDifference(merged, shown), 0);
+  EXPECT_EQ(MaxChannelDifference(QImage::fromData(entries[0], "PNG"), shown), 0);
+  return entries[1];
 }
 
 // A picture of noise, which each zlib level compresses to other bytes.
@@ -227,13 +229,26 @@ Bitmap Noise(int width, int height) {
 // file that was replaced, that went, or whose entry no longer has the checksum its archive
 // states (its size and age kept) is taken from not at all, and the write still holds it.
 TEST_F(RecoveryTest, TheFirstWriteAfterASaveOrAnOpenTakesFromThatFileWhatDidNotChange) {
+  LoadResult picture;
+  picture.Ok = true;
+  picture.Image = Noise(300, 200);
+  picture.Image.SetHasAlphaChannel(false);
+  form().SetUpDocument(std::move(picture), home() + "/picture.png", "Drawing Layer %1");
+  view().Layers()[1].Image.FillRect(QRect(100, 50, 40, 90), qRgba(0, 200, 0, 160));
+  view().Params().PNG_Compression = 9;
   const QString saved = home() + "/picture.ora";
+  dialogs().QueueFileName(saved);
+  form().SaveAs1Click();
+  const QByteArray background = ZipEntry(saved, "data/layer0.png");
+  ASSERT_FALSE(background.isEmpty());
+  const QString kept = home() + "/kept.ora";  // the saved file as it was, for each case
+  ASSERT_TRUE(QFile::copy(saved, kept));
   const auto damage = [&] {
     const QFileInfo before(saved);
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     QByteArray bytes = file.readAll();
-    const qsizetype at = bytes.indexOf(ZipEntry(saved, "data/layer0.png"));
+    const qsizetype at = bytes.indexOf(background);
     ASSERT_GT(at, 0);
     bytes[at + 200] = static_cast<char>(bytes[at + 200] ^ 0x55);
     ASSERT_TRUE(file.seek(0));
@@ -244,52 +259,34 @@ TEST_F(RecoveryTest, TheFirstWriteAfterASaveOrAnOpenTakesFromThatFileWhatDidNotC
   };
   const struct {
     const char* what;
-    std::function<void()> between;  // after the save
+    std::function<void()> afterOpen;  // null: the write follows the Save
     bool takes;
   } cases[] = {
-      {"after the Save", [] {}, true},
-      {"after the Open", [&] { form().OpenFile(saved); }, true},
+      {"after the Save", nullptr, true},
+      {"after the Open", [] {}, true},
       {"after the Open, the file replaced",
        [&] {
-         form().OpenFile(saved);
          LayerStack other;
          other[0].Image = Noise(30, 20);
          QString error;
          ASSERT_TRUE(ImageIO::SaveLayers(saved, other, IOParams(), &error));
        },
        false},
-      {"after the Open, the file gone",
-       [&] {
-         form().OpenFile(saved);
-         QFile::remove(saved);
-       },
-       false},
-      {"after the Open, an entry damaged",
-       [&] {
-         form().OpenFile(saved);
-         damage();
-       },
-       false},
+      {"after the Open, the file gone", [&] { QFile::remove(saved); }, false},
+      {"after the Open, an entry damaged", damage, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    LoadResult picture;
-    picture.Ok = true;
-    picture.Image = Noise(300, 200);
-    picture.Image.SetHasAlphaChannel(false);
-    form().SetUpDocument(std::move(picture), home() + "/picture.png", "Drawing Layer %1");
-    view().Layers()[1].Image.FillRect(QRect(100, 50, 40, 90), qRgba(0, 200, 0, 160));
-    view().Params().PNG_Compression = 9;
-    dialogs().QueueFileName(saved);
-    form().SaveAs1Click();
-    const QByteArray background = ZipEntry(saved, "data/layer0.png");
-    ASSERT_FALSE(background.isEmpty());
-    c.between();
+    if (c.afterOpen) {
+      QFile::remove(saved);
+      ASSERT_TRUE(QFile::copy(kept, saved));
+      form().OpenFile(saved);
+      c.afterOpen();
+    }
     view().Layers().Current().Image.FillRect(QRect(150, 80, 30, 30), qRgba(200, 0, 50, 128));
     form().ARecovery->WriteNow();
     form().ARecovery->WaitForWrite();
-    ExpectHoldsDocument(OwnFile(), view().Layers());
-    EXPECT_EQ(ZipEntry(OwnFile(), "data/layer0.png") == background, c.takes);
+    EXPECT_EQ(ExpectHoldsDocument(OwnFile(), view().Layers()) == background, c.takes);
   }
 }
 
@@ -362,8 +359,7 @@ TEST_F(RecoveryTest, YesOpensTheLeftPictureAsAnUntitledDocumentWithUnsavedChange
   Draw(qRgba(0, 0, 255, 100));
   form().ARecovery->WriteNow();
   form().ARecovery->WaitForWrite();
-  ExpectHoldsDocument(OwnFile(), layers);
-  EXPECT_EQ(ZipEntry(OwnFile(), "data/layer0.png"), background);
+  EXPECT_EQ(ExpectHoldsDocument(OwnFile(), layers), background);
 }
 
 TEST_F(RecoveryTest, NoDeletesItAndAPictureOfARunningCopyIsNeverOffered) {
