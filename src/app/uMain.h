@@ -22,9 +22,6 @@
 #include "tools/smooth_stroke.h"
 
 class QAbstractButton;
-namespace oracodec {
-class WriteCache;
-}
 class QAction;
 class QActionGroup;
 class QCheckBox;
@@ -56,6 +53,9 @@ class RadioGroup;
 class StatusBar;
 class IniFile;
 class Recovery;
+namespace oracodec {
+class WriteCache;
+}
 class TextTool;
 struct TextStyle;
 class QFontComboBox;
