@@ -53,6 +53,9 @@ class RadioGroup;
 class StatusBar;
 class IniFile;
 class Recovery;
+namespace oracodec {
+class WriteCache;
+}
 class TextTool;
 struct TextStyle;
 class QFontComboBox;
@@ -182,8 +185,10 @@ class TForm1 : public QMainWindow {
   void Close1Click();
   // Keeps the unsaved document safe against a crash (app/recovery/); made by the show step.
   std::unique_ptr<Recovery> ARecovery;
-  // The document was saved or replaced: its recovery file goes.
-  void DiscardRecovery();
+  // The document was saved or replaced: its recovery file goes. With the record of the
+  // OpenRaster file the document was just read from, bound here to the document's layers, the
+  // next recovery write takes from that file what has not changed since.
+  void DiscardRecovery(oracodec::WriteCache* fileRecord = nullptr);
   void LoadSettings(const QString& iniFileName);
   // Raises "Unable to write to " + the path when the file cannot be written.
   void SaveSettings(const QString& iniFileName);
