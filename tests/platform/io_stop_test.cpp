@@ -96,6 +96,8 @@ struct Case {
   const char* name;
   // Writes the file at path and gives the picture it holds.
   std::function<QImage(const QString& path)> write;
+  // Reports every band of 64 rows; else (Qt's readers) before and after the decode only.
+  bool banded = true;
 };
 
 std::vector<Case> Cases() {
@@ -107,7 +109,7 @@ std::vector<Case> Cases() {
       {"p.tga", saved},
       {"p.ppm", saved},
       // Qt's reader.
-      {"p.bmp", saved},
+      {"p.bmp", saved, false},
       {"bitmap.ico",
        [](const QString& path) {
          WriteFile(path, Icon(BitmapEntry(Pattern())));
@@ -122,14 +124,21 @@ std::vector<Case> Cases() {
   };
 }
 
-// Stopped at its first report, or at its second (with part of the picture decoded), the open
-// ends there, reporting a stop with nothing read.
+int ReportsOfAnOpen(const QString& path) {
+  int reports = 0;
+  ImageIO::Load(path, true, IOParams(), [&](int) { return ++reports > 0; });
+  return reports;
+}
+
+// Stopped at its first report, at its second (with part of the picture decoded) or at the last
+// before the end (of an OpenRaster file, in the composing), the open ends there, reporting a
+// stop with nothing read.
 TEST(IoStopEveryReader, EndsAtTheReportThatStopsIt) {
   QTemporaryDir dir;
   for (const Case& c : Cases()) {
     const QString path = dir.filePath(c.name);
     c.write(path);
-    for (const int stopAt : {1, 2}) {
+    for (const int stopAt : {1, 2, ReportsOfAnOpen(path) - 1}) {
       SCOPED_TRACE(std::string(c.name) + " stopped at report " + std::to_string(stopAt));
       int reports = 0;
       const LoadResult r =
@@ -161,6 +170,9 @@ TEST(IoStopEveryReader, ReportsItsBandsAndGivesThePictureWhenNotStopped) {
     EXPECT_GE(reports.size(), 3u);
     EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
     EXPECT_EQ(reports.back(), 100);
+    if (c.banded)
+      for (std::size_t i = 0; i < reports.size(); ++i)
+        EXPECT_LE(reports[i] - (i ? reports[i - 1] : 0), 25) << "no report for a band";
     const QImage loaded = r.Image.ReadRegion(r.Image.Rect());
     EXPECT_EQ(loaded, expected.convertToFormat(QImage::Format_ARGB32));
     const LoadResult plain = ImageIO::Load(path, true);
