@@ -95,40 +95,12 @@ Bitmap Picture(int side) {
   return bitmap;
 }
 
-void BM_RecoveryWriteAfterOneStroke(benchmark::State& state) {
-  double first = 0;
-  double afterStroke = 0;
-  for (auto _ : state) {
-    BenchWindow window(kLargeSide);
-    LayerStack& layers = window.form().ImageEnView1->Layers();
-    layers[0].Image = Picture(kLargeSide);
-    Recovery& recovery = *window.form().ARecovery;
-    first = WriteCpuSeconds(recovery);
-    // One stroke: a short line of dabs on the drawing layer.
-    for (int x = 4000; x < 4320; ++x) layers[1].Image.FillRect(QRect(x, 4000, 10, 10), 0xFF2040C0);
-    afterStroke = WriteCpuSeconds(recovery);
-    // The file holds the document as it is now: the stroke and the picture under it.
-    const LoadResult file = ImageIO::Load(recovery.FilePath(), true);
-    const bool same = file.Ok && file.Layers.size() == 2 &&
-                      file.Layers[1].Image.Pixel(4100, 4005) == layers[1].Image.Pixel(4100, 4005) &&
-                      file.Layers[0].Image.Pixel(4100, 4005) == layers[0].Image.Pixel(4100, 4005);
-    if (!same) state.SkipWithError("the recovery file does not hold the document");
-  }
-  state.counters["cpu_s_first_write"] = first;
-  state.counters["cpu_s_after_stroke"] = afterStroke;
-  state.counters["after_stroke_vs_first"] = afterStroke / first;
-  state.counters["after_stroke_vs_0.5s"] = afterStroke / kStrokeBudgetSeconds;
-}
-BENCHMARK(BM_RecoveryWriteAfterOneStroke)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-// The first recovery write after the document came from its file or went to it: a two-layer
-// 8192 x 8192 picture saved as OpenRaster by our own Save, then one stroke, after the Save and
-// after opening that file again. The recovery file is read back and compared with the document
-// where the stroke is and along a few rows across the picture.
+// One stroke: a short line of dabs on a layer.
 void StrokeOn(Layer& layer) {
   for (int x = 4000; x < 4320; ++x) layer.Image.FillRect(QRect(x, 4000, 10, 10), 0xFF2040C0);
 }
 
+// Whether the file holds the layers: where the stroke is and along a few rows across.
 bool HoldsDocument(const QString& path, const LayerStack& layers) {
   const LoadResult file = ImageIO::Load(path, true);
   if (!file.Ok || file.Layers.size() != static_cast<std::size_t>(layers.LayersCount()))
@@ -143,6 +115,31 @@ bool HoldsDocument(const QString& path, const LayerStack& layers) {
   return true;
 }
 
+void BM_RecoveryWriteAfterOneStroke(benchmark::State& state) {
+  double first = 0;
+  double afterStroke = 0;
+  for (auto _ : state) {
+    BenchWindow window(kLargeSide);
+    LayerStack& layers = window.form().ImageEnView1->Layers();
+    layers[0].Image = Picture(kLargeSide);
+    Recovery& recovery = *window.form().ARecovery;
+    first = WriteCpuSeconds(recovery);
+    StrokeOn(layers[1]);
+    afterStroke = WriteCpuSeconds(recovery);
+    // The file holds the document as it is now: the stroke and the picture under it.
+    if (!HoldsDocument(recovery.FilePath(), layers))
+      state.SkipWithError("the recovery file does not hold the document");
+  }
+  state.counters["cpu_s_first_write"] = first;
+  state.counters["cpu_s_after_stroke"] = afterStroke;
+  state.counters["after_stroke_vs_first"] = afterStroke / first;
+  state.counters["after_stroke_vs_0.5s"] = afterStroke / kStrokeBudgetSeconds;
+}
+BENCHMARK(BM_RecoveryWriteAfterOneStroke)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The first recovery write after the document came from its file or went to it: a two-layer
+// 8192 x 8192 picture saved as OpenRaster by our own Save, then one stroke, after the Save and
+// after opening that file again; each recovery file read back and compared with the document.
 void BM_RecoveryFirstWriteAfterSaveAndOpen(benchmark::State& state) {
   double afterSave = 0;
   double afterOpen = 0;
