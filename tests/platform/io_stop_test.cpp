@@ -170,9 +170,10 @@ TEST(IoStopEveryReader, ReportsItsBandsAndGivesThePictureWhenNotStopped) {
     EXPECT_GE(reports.size(), 3u);
     EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
     EXPECT_EQ(reports.back(), 100);
-    if (c.banded)
+    if (c.banded) {
       for (std::size_t i = 0; i < reports.size(); ++i)
         EXPECT_LE(reports[i] - (i ? reports[i - 1] : 0), 25) << "no report for a band";
+    }
     const QImage loaded = r.Image.ReadRegion(r.Image.Rect());
     EXPECT_EQ(loaded, expected.convertToFormat(QImage::Format_ARGB32));
     const LoadResult plain = ImageIO::Load(path, true);
