@@ -1,9 +1,11 @@
 // The program's own CPU time per pointer event of a brush drag, measured black-box: the real
 // program under Xvfb with a 1024 x 1024 and an 8192 x 8192 picture at 100 % zoom, a 400-event
 // drag with the Draw tool sent through the X server at about the pace of a real mouse, and the
-// program's user and system time (/proc/PID/stat) before and after it.
+// program's CPU time (the run time of its threads in /proc/PID/task/*/schedstat, to the
+// nanosecond) before and after it.
 #include <benchmark/benchmark.h>
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QStringList>
@@ -22,24 +24,30 @@ const QPoint kDragCentre(300, 300);
 const QPoint kDrawButton(715, 228);
 const QPoint kFitButton(503, 786);
 
-// User plus system time of the process, in seconds; negative when it cannot be read.
+// The CPU time of the process's threads, in seconds; negative when it cannot be read. The
+// clock ticks of /proc/PID/stat would make a 400-event drag's time exact only to a tenth.
 double ProcessCpuSeconds(qint64 pid) {
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly)) return -1;
-  // The fields after the command name, which is in parentheses and may hold spaces.
-  const QByteArray line = stat.readAll();
-  const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-  if (fields.size() < 13) return -1;
-  return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+  const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+  const QStringList threads = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  if (threads.isEmpty()) return -1;
+  double seconds = 0;
+  for (const QString& thread : threads) {
+    QFile schedstat(tasks + "/" + thread + "/schedstat");
+    // A thread that ended since the listing has no time left to count.
+    if (schedstat.open(QIODevice::ReadOnly))
+      seconds += schedstat.readAll().split(' ').value(0).toDouble() / 1e9;
+  }
+  return seconds;
 }
 
-// The CPU time once the program has stopped working: it did not grow for a few polls.
+// The CPU time once the program has stopped working: it grew by less than half a millisecond
+// (a blinking text cursor's share) over a poll.
 double CpuWhenIdle(qint64 pid) {
   double before = ProcessCpuSeconds(pid);
   for (int polls = 0; polls < 100; ++polls) {
     QThread::msleep(300);
     const double now = ProcessCpuSeconds(pid);
-    if (now == before) return now;
+    if (now - before < 0.0005) return now;
     before = now;
   }
   return before;
@@ -65,6 +73,16 @@ void Click(X11Session& x, const QPoint& at) {
              QString::number(at.y()), "click", "1"});
 }
 
+// The drag drew at 100 %: the brush's white lies on its path (the right end of the figure of
+// eight) and not beside it (below the crossing), where the picture's grey shows.
+bool DrewAtFullSize(X11Session& x) {
+  const QImage window = x.Grab();
+  const QPoint onPath = kDragCentre + QPoint(200, 0);
+  const QPoint beside = kDragCentre + QPoint(0, 100);
+  return window.valid(onPath) && window.valid(beside) && window.pixel(onPath) == 0xFFFFFFFF &&
+         window.pixel(beside) == 0xFFF0F0F0;
+}
+
 // Milliseconds of program CPU per motion event, or a negative number when the program could
 // not be driven.
 double CpuMillisecondsPerEvent(int side) {
@@ -76,17 +94,19 @@ double CpuMillisecondsPerEvent(int side) {
   // Another build can be measured against this one by naming its program in the environment.
   const QString program = qEnvironmentVariable("TARNWICK_BENCH_PROGRAM", TARNWICK_BINARY);
   if (picture.isEmpty() || !x.LaunchProgramFrom(program, {picture})) return -1;
+  const qint64 pid = x.ProgramPid();
+  // The window shows before a large picture is read, and clicks during the reading are lost.
+  CpuWhenIdle(pid);
   x.Xdotool({"windowfocus", "--sync", x.WindowId()});
   Click(x, kDrawButton);
   for (int i = 0; i < 2; ++i) Click(x, kFitButton);
   x.Xdotool({"mousemove", "--window", x.WindowId(), QString::number(kDragCentre.x()),
              QString::number(kDragCentre.y()), "mousedown", "1"});
-  const qint64 pid = x.ProgramPid();
   const double start = CpuWhenIdle(pid);
   x.Xdotool(DragMoves(x.WindowId()));
   const double end = CpuWhenIdle(pid);
   x.Xdotool({"mouseup", "1"});
-  if (start < 0 || end < 0) return -1;
+  if (start < 0 || end < 0 || !DrewAtFullSize(x)) return -1;
   return (end - start) * 1000.0 / kEvents;
 }
 
@@ -98,7 +118,7 @@ void BM_BrushDragProgramCpuPerEvent(benchmark::State& state) {
     large = CpuMillisecondsPerEvent(kLargeSide);
   }
   if (small <= 0 || large <= 0) {
-    state.SkipWithError("the program could not be started or driven under Xvfb");
+    state.SkipWithError("the program could not be started, or its drag did not draw at 100 %");
     return;
   }
   state.counters["ms_per_event_1024"] = small;
