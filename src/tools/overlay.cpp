@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStringList>
@@ -76,6 +77,23 @@ const QFont& LabelFont() {
   return font;
 }
 
+// The font's metrics do not change while the program runs: the label's measures are taken once.
+int LabelHeight() {
+  static const int height = QFontMetrics(LabelFont()).height();
+  return height;
+}
+
+// A label's extent from its cell's top-left corner: the cell and the glyphs' ink.
+QRect LabelExtent(const QString& label) {
+  static QHash<QString, QRect> measured;
+  if (const auto found = measured.constFind(label); found != measured.cend()) return *found;
+  const QFontMetrics metrics(LabelFont());
+  const QRect extent = QRect(0, 0, metrics.horizontalAdvance(label), metrics.height()) |
+                       metrics.boundingRect(label).translated(0, metrics.ascent());
+  measured.insert(label, extent);
+  return extent;
+}
+
 // Where the overlay goes for the pointer where the form last saw it: the outline's box in
 // device pixels (its right and bottom edges left out; ratio device pixels to a view pixel) and
 // the label's texts with their cell's top-left corner in view pixels.
@@ -93,7 +111,7 @@ OverlayPlace PlaceOverlay(const TForm1& form, int size) {
   const double k = form.ImageEnView1->DeviceRatio();
   const double r = std::min(size * (form.ImageEnView1->Zoom() / 100.0), double(kFarOff));
   // The label's offset follows the size in screen pixels, not the zoomed outline.
-  const int height = QFontMetrics(LabelFont()).height();
+  const int height = LabelHeight();
   OverlayPlace place;
   place.ratio = k;
   place.left = RoundHalfEven(form.mx * k - r);
@@ -116,12 +134,7 @@ QRect CoveredArea(const OverlayPlace& place) {
                   (place.bottom - place.top) / k)
                .toAlignedRect();
   }
-  const QFontMetrics metrics(LabelFont());
-  const QPoint baseline = place.labelAt + QPoint(0, metrics.ascent());
-  for (const QString& label : place.labels) {
-    area |= QRect(place.labelAt, QSize(metrics.horizontalAdvance(label), metrics.height()));
-    area |= metrics.boundingRect(label).translated(baseline);
-  }
+  for (const QString& label : place.labels) area |= LabelExtent(label).translated(place.labelAt);
   // As far beyond as the view's own measure of a drawing reaches (half a pen and a pixel for
   // antialiasing, rounded out), so that the view never finds a part left to repaint.
   return area.adjusted(-2, -2, 2, 2);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -538,15 +539,23 @@ void ImageView::drawDecorations(const QRect& area) {
   const bool highlight = layers_.Current().Image.Rect().contains(highlighted_);
   const bool grips = gripsShown();
   if (!grid_ && !layers_draw_box_ && selection_.isEmpty() && !highlight && !grips) return;
-  QPainter painter(&impl_->back);
-  painter.setClipRect(area);
+  // Only the grid and the grips need a painter; the outlines are set pixel by pixel, and
+  // starting a painter on every small repaint of a stroke would cost more than they do.
+  std::optional<QPainter> painter;
+  const auto started = [&]() -> QPainter& {
+    if (!painter) {
+      painter.emplace(&impl_->back);
+      painter->setClipRect(area);
+    }
+    return *painter;
+  };
+  if (grid_) drawGrid(started(), area);
   OutlinePainter outline(impl_->back, area);
-  drawGrid(painter, area);
   for (int i = 0; layers_draw_box_ && i < layers_.LayersCount(); ++i) {
     const Layer& layer = layers_[i];
     if (layer.Visible && layer.VisibleBox) drawFrame(outline, layer);
   }
-  if (grips) drawGrips(painter, layers_.Current());
+  if (grips) drawGrips(started(), layers_.Current());
   drawSelection(outline);
   drawHighlight(outline);
 }
