@@ -135,8 +135,7 @@ QRect CoveredArea(const OverlayPlace& place) {
                .toAlignedRect();
   }
   for (const QString& label : place.labels) area |= LabelExtent(label).translated(place.labelAt);
-  // As far beyond as the view's own measure of a drawing reaches (half a pen and a pixel for
-  // antialiasing, rounded out), so that the view never finds a part left to repaint.
+  // Two pixels beyond, for the glyphs' antialiased edges and for rounding.
   return area.adjusted(-2, -2, 2, 2);
 }
 
@@ -177,10 +176,11 @@ TColor ContrastTextColor(TColor color) {
   return luminance < 32513 ? clWhite : clBlack;
 }
 
-void TForm1::ImageEnView1DrawBackBuffer(QPainter& canvas) {
+void TForm1::ImageEnView1DrawBackBuffer(QPainter& canvas, QRect& covered) {
   const int size = OutlineSize(*this);
   if (size == 0) return;
   const OverlayPlace place = PlaceOverlay(*this, size);
+  covered |= CoveredArea(place);
   // The outline is drawn in device pixels, where the zoom counts: sharp on a scaled screen and
   // as large as the dab it stands for.
   canvas.save();
@@ -199,8 +199,9 @@ void TForm1::ImageEnView1DrawBackBuffer(QPainter& canvas) {
 
 void TForm1::ConnectOverlay() {
   ImageView* v = ImageEnView1;
-  connect(v, &ImageView::DrawBackBuffer, this,
-          [this](QPainter& canvas) { ImageEnView1DrawBackBuffer(canvas); });
+  connect(v, &ImageView::DrawBackBuffer, this, [this](QPainter& canvas, QRect& covered) {
+    ImageEnView1DrawBackBuffer(canvas, covered);
+  });
   // The view repaints where the overlay was; where the pointer takes it is asked for here, after
   // the pointer handlers (connected before) have recorded the position.
   const auto showAtPointer = [this] {
