@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QPainter>
+#include <QStaticText>
 #include <QStringList>
 #include <algorithm>
 #include <functional>
@@ -165,9 +166,14 @@ class PointerLeaves : public QObject {
   std::function<void()> left_;
 };
 
-// Only the letters are drawn, with their cell's top-left corner at topLeft.
+// Only the letters are drawn, with their cell's top-left corner at topLeft. The label is laid
+// out once a text: shaping it again on every repaint of a stroke would cost more than the rest
+// of the overlay.
 void DrawLabel(QPainter& canvas, const QPoint& topLeft, const QString& text) {
-  canvas.drawText(topLeft + QPoint(0, canvas.fontMetrics().ascent()), text);
+  static QHash<QString, QStaticText> laidOut;
+  auto found = laidOut.find(text);
+  if (found == laidOut.end()) found = laidOut.insert(text, QStaticText(text));
+  canvas.drawStaticText(topLeft, *found);
 }
 }  // namespace
 
