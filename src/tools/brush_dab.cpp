@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/imaging/bitmap.h"
@@ -42,12 +43,11 @@ QRect DabBox(QPoint centre, int r) {
   return QRect(centre.x() - r, centre.y() - r, 2 * r, 2 * r);
 }
 
-// How much of each pixel the circle covers (0..255), over `area`, as the raster engine fills
-// the circle's path with or without antialiasing; `area` is in the coordinates of the circle.
+// How much of each pixel a circle covers (0..255) as the raster engine fills its path, with or
+// without antialiasing; the mask's top-left pixel is the bitmap's pixel `origin`.
 struct Coverage {
   QImage mask;  // Format_Alpha8
   QPoint origin;
-  int At(int x, int y) const { return mask.constScanLine(y - origin.y())[x - origin.x()]; }
   QRect Rect() const { return QRect(origin, mask.size()); }
 };
 
@@ -117,16 +117,26 @@ QRgb SourceOver(QRgb pixel, QRgb colour, int coverage) {
   return colour + ByteMul(pixel, static_cast<uint>(qAlpha(~colour)));
 }
 
-// The dabs of one batch over `area`, which holds the bitmap's pixels there (ARGB32).
+// The dabs of one batch over `area`, with the bitmap's pixels there (ARGB32) to paint into.
 struct Batch {
+  Batch(std::span<const StrokeDab> d, const BrushDab& b, const QRect& a, QImage p)
+      : dabs(d),
+        dab(b),
+        area(a),
+        pixels(std::move(p)),
+        bits(reinterpret_cast<QRgb*>(pixels.bits())),
+        stride(pixels.bytesPerLine() / static_cast<int>(sizeof(QRgb))) {}
   std::span<const StrokeDab> dabs;
   const BrushDab& dab;
   QRect area;
   QImage pixels;
-  // The pixels of `area` as x, y in bitmap coordinates.
-  QRgb* Line(int y) { return reinterpret_cast<QRgb*>(pixels.scanLine(y - area.top())); }
+  QRgb* bits;
+  qsizetype stride;
 
-  // Every covered pixel of every dab inside `within`: fn(x, y, coverage, alpha).
+  // Where the pixel (x, y) of the bitmap lies in `pixels`.
+  qsizetype Index(int x, int y) const { return (y - area.top()) * stride + (x - area.left()); }
+
+  // Every covered pixel of every dab inside `within`: fn(index of the pixel, coverage, alpha).
   template <class Fn>
   void EachCovered(bool antialias, const QRect& within, Fn fn) const {
     for (const StrokeDab& d : dabs) {
@@ -135,9 +145,11 @@ struct Batch {
       const Coverage coverage = CoverageOf(d.centre, r, antialias, within);
       const QRect box = coverage.Rect() & within;
       for (int y = box.top(); y <= box.bottom(); ++y) {
+        const uchar* row = coverage.mask.constScanLine(y - coverage.origin.y());
+        const qsizetype first = Index(box.left(), y);
         for (int x = box.left(); x <= box.right(); ++x) {
-          const int c = coverage.At(x, y);
-          if (c != 0) fn(x, y, c, alpha);
+          const int c = row[x - coverage.origin.x()];
+          if (c != 0) fn(first + (x - box.left()), c, alpha);
         }
       }
     }
@@ -149,51 +161,38 @@ struct Batch {
 // brush colour itself instead of a blend with the hidden one.
 void PaintColours(Batch& batch) {
   const BrushDab& dab = batch.dab;
-  const QRect& area = batch.area;
+  const qsizetype count = batch.Index(batch.area.left(), batch.area.bottom() + 1);
   // The blend with the old colour, and the brush colour alone at full weight.
-  std::vector<QRgb> blended(static_cast<std::size_t>(area.width()) * area.height());
+  std::vector<QRgb> blended(batch.bits, batch.bits + count);
+  for (QRgb& b : blended) b |= 0xFF000000u;
   std::vector<QRgb> pure(blended.size(), 0);
-  const auto index = [&](int x, int y) {
-    return static_cast<std::size_t>(y - area.top()) * area.width() + (x - area.left());
-  };
-  for (int y = area.top(); y <= area.bottom(); ++y) {
-    const QRgb* line = batch.Line(y);
-    for (int x = area.left(); x <= area.right(); ++x)
-      blended[index(x, y)] = line[x - area.left()] | 0xFF000000u;
-  }
   const QRgb opaque = ColorToQRgb(dab.color);
   // The plain renderer draws opaque, as GDI does.
   const bool weighted = dab.gdiPlus;
   int lastAlpha = -1;
   QRgb weightedColour = opaque;
-  batch.EachCovered(dab.antialias && dab.gdiPlus, area, [&](int x, int y, int c, int alpha) {
+  batch.EachCovered(dab.antialias && dab.gdiPlus, batch.area, [&](qsizetype i, int c, int alpha) {
     if (weighted && alpha != lastAlpha) {
       lastAlpha = alpha;
       weightedColour = qPremultiply(ColorToQRgb(dab.color, std::clamp(alpha, 0, 255)));
     }
-    QRgb& b = blended[index(x, y)];
-    b = SourceOver(b, weighted ? weightedColour : opaque, c);
-    QRgb& p = pure[index(x, y)];
-    p = SourceOver(p, opaque, c);
+    blended[i] = SourceOver(blended[i], weighted ? weightedColour : opaque, c);
+    pure[i] = SourceOver(pure[i], opaque, c);
   });
-  for (int y = area.top(); y <= area.bottom(); ++y) {
-    QRgb* line = batch.Line(y);
-    for (int x = area.left(); x <= area.right(); ++x) {
-      QRgb& pixel = line[x - area.left()];
-      QRgb colour = blended[index(x, y)];
-      const QRgb p = pure[index(x, y)];
-      if (qAlpha(pixel) == 0 && qAlpha(p) != 0 && ((colour ^ pixel) & 0x00FFFFFFu) != 0)
-        colour = qUnpremultiply(p);
-      pixel = (pixel & 0xFF000000u) | (colour & 0x00FFFFFFu);
-    }
+  for (qsizetype i = 0; i < count; ++i) {
+    QRgb& pixel = batch.bits[i];
+    QRgb colour = blended[i];
+    if (qAlpha(pixel) == 0 && qAlpha(pure[i]) != 0 && ((colour ^ pixel) & 0x00FFFFFFu) != 0)
+      colour = qUnpremultiply(pure[i]);
+    pixel = (pixel & 0xFF000000u) | (colour & 0x00FFFFFFu);
   }
 }
 
 // The alpha pass, inside the dabs' boxes: the alpha is a grey level painted opaque, always
 // through the antialiased renderer so that it receives exactly the brush alpha.
 void PaintAlpha(Batch& batch, const QRect& boxes) {
-  batch.EachCovered(batch.dab.antialias, boxes, [&](int x, int y, int c, int alpha) {
-    QRgb& pixel = batch.Line(y)[x - batch.area.left()];
+  batch.EachCovered(batch.dab.antialias, boxes, [&](qsizetype i, int c, int alpha) {
+    QRgb& pixel = batch.bits[i];
     const uint grey = static_cast<uint>(std::clamp(alpha, 0, 255));
     const QRgb under = qRgb(qAlpha(pixel), qAlpha(pixel), qAlpha(pixel));
     const int now = qBlue(SourceOver(under, qRgb(grey, grey, grey), c));
@@ -210,7 +209,7 @@ void PaintDabs(Bitmap& bitmap, std::span<const StrokeDab> dabs, const BrushDab& 
       dab.erase
           ? boxes
           : boxes.adjusted(-kEdgeMargin, -kEdgeMargin, kEdgeMargin, kEdgeMargin) & bitmap.Rect();
-  Batch batch{dabs, dab, area, bitmap.ReadRegion(area)};
+  Batch batch(dabs, dab, area, bitmap.ReadRegion(area));
   if (!dab.erase) PaintColours(batch);
   PaintAlpha(batch, boxes);
   bitmap.WriteRegion(area.topLeft(), batch.pixels);
