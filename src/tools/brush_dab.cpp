@@ -84,18 +84,20 @@ Coverage CoverageOf(QPoint centre, int r, bool antialias, const QRect& within) {
     bool antialias;
     Coverage coverage;
   };
+  // The most recently used first, so that a stylus's changing sizes drop the rarest.
   thread_local std::vector<Kept> kept;
-  auto found = std::find_if(kept.begin(), kept.end(), [&](const Kept& k) {
+  const auto found = std::find_if(kept.begin(), kept.end(), [&](const Kept& k) {
     return k.radius == r && k.antialias == antialias;
   });
-  if (found == kept.end()) {
+  if (found != kept.end()) {
+    std::rotate(kept.begin(), found, found + 1);
+  } else {
     if (kept.size() == kKeptMasks) kept.pop_back();
     const int side = 2 * (r + kEdgeMargin);
     const QPoint middle(r + kEdgeMargin, r + kEdgeMargin);
     kept.insert(kept.begin(), {r, antialias, Rasterised(middle, r, antialias, {0, 0, side, side})});
-    found = kept.begin();
   }
-  Coverage placed = found->coverage;
+  Coverage placed = kept.front().coverage;
   placed.origin = centre - QPoint(r + kEdgeMargin, r + kEdgeMargin);
   return placed;
 }
