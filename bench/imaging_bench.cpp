@@ -3,6 +3,7 @@
 // compares like with like; undo memory is reported in megabytes.
 #include <QRect>
 #include <chrono>
+#include <utility>
 #include <vector>
 
 #include "large_vs_small.h"
@@ -159,53 +160,86 @@ BENCHMARK(BM_CastColorVsOnePass)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// Strokes of 320 image pixels at brush size 10, as the brush paints them, on an 8192 x 8192
-// picture (a photo, whose tiles are each its own), each recorded as the Draw tool records it: the
-// memory the undo history keeps per stroke, and Undo and Redo of every stroke against putting back
-// whole saved copies of the layer (what an undo step held before it kept only the changed pixels).
+namespace {
+// A stroke of 320 image pixels, dabs at the brush's spacing as a drag lays them, recorded as the
+// Draw tool records it.
+void RecordedStroke(Document& doc, int stroke, const BrushDab& brush) {
+  doc.proc.SaveUndo(QString("Draw %1").arg(stroke + 1));
+  const QPoint start(300 + (stroke * 811) % 7400, 300 + (stroke * 1307) % 7400);
+  SmoothStroke path;
+  path.Start({start}, [&](double pressure) { return DabSpacing(brush, pressure); });
+  PaintBrushDab(doc.image(), start, brush);
+  std::vector<StrokeDab> dabs = path.Add({start + QPointF(256, 192)});
+  for (const StrokeDab& d : path.Finish()) dabs.push_back(d);
+  PaintBrushDabs(doc.image(), dabs, brush);
+}
+
+// Seconds of Undo (as the window undoes: restore, then drop the entry) and of Redo of `steps`.
+std::pair<double, double> UndoAndRedoAll(Document& doc, int steps) {
+  const double undo = Seconds([&] {
+    for (int i = 0; i < steps; ++i) {
+      doc.proc.Undo(true);
+      doc.proc.ClearUndo();
+    }
+  });
+  const double redo = Seconds([&] {
+    for (int i = 0; i < steps; ++i) doc.proc.Redo();
+  });
+  return {undo, redo};
+}
+}  // namespace
+
+// Strokes of 320 image pixels at brush size 10 on an 8192 x 8192 picture (a photo, whose tiles
+// are each its own): the memory the undo history keeps per stroke, and Undo and Redo of every
+// stroke against the same on a history that keeps whole tiles (what an undo step held before it
+// kept only the changed pixels), the two timed in turns over the same strokes.
 void BM_UndoMemoryPerStroke(benchmark::State& state) {
   constexpr int kStrokes = 30;
+  constexpr int kRounds = 20;
   BrushDab brush;
   brush.size = 10;
   brush.color = clRed;
   brush.alpha = 255;
   for (auto _ : state) {
-    Document doc(kLarge);
+    Document pixels(kLarge);
     for (int top = 0; top < kLarge; top += Bitmap::kTileSize)
-      doc.image().WriteRows(top, PhotoRows(kLarge, top, Bitmap::kTileSize));
-    std::vector<Bitmap> before;
+      pixels.image().WriteRows(top, PhotoRows(kLarge, top, Bitmap::kTileSize));
+    Document tiles(kLarge);
+    tiles.image() = pixels.image();
+    tiles.proc.MostTilesKeptAsPixels = 0;
     for (int stroke = 0; stroke < kStrokes; ++stroke) {
-      doc.proc.SaveUndo(QString("Draw %1").arg(stroke + 1));
-      before.push_back(doc.image());
-      const QPoint start(300 + (stroke * 811) % 7400, 300 + (stroke * 1307) % 7400);
-      // 320 pixels long, dabs at the brush's spacing, as a drag lays them.
-      SmoothStroke path;
-      path.Start({start}, [&](double pressure) { return DabSpacing(brush, pressure); });
-      PaintBrushDab(doc.image(), start, brush);
-      std::vector<StrokeDab> dabs = path.Add({start + QPointF(256, 192)});
-      for (const StrokeDab& d : path.Finish()) dabs.push_back(d);
-      PaintBrushDabs(doc.image(), dabs, brush);
+      RecordedStroke(pixels, stroke, brush);
+      RecordedStroke(tiles, stroke, brush);
     }
-    const std::size_t bytes = doc.proc.UndoMemoryBytes();
-    const double undo = Seconds([&] {
-      for (int i = 0; i < kStrokes; ++i) {
-        doc.proc.Undo(true);
-        doc.proc.ClearUndo();
-      }
-    });
-    const double redo = Seconds([&] {
-      for (int i = 0; i < kStrokes; ++i) doc.proc.Redo();
-    });
-    Bitmap whole = doc.image();
-    const double copies = Seconds([&] {
-      for (int i = kStrokes - 1; i >= 0; --i) whole.RestoreFrom(before[i], whole.Rect());
-      for (int i = 0; i < kStrokes; ++i) whole.RestoreFrom(doc.image(), whole.Rect());
-    });
-    state.counters["undo_ms"] = undo * 1000 / kStrokes;
-    state.counters["redo_ms"] = redo * 1000 / kStrokes;
+    const std::size_t bytes = pixels.proc.UndoMemoryBytes();
+    double undo = 0, redo = 0, wholeUndo = 0, wholeRedo = 0;
+    // Each history goes first in every other round, so that each follows its own work and the
+    // other's equally often.
+    for (int round = 0; round < kRounds; ++round) {
+      const auto timePixels = [&] {
+        const auto [u, r] = UndoAndRedoAll(pixels, kStrokes);
+        undo += u;
+        redo += r;
+      };
+      const auto timeTiles = [&] {
+        const auto [u, r] = UndoAndRedoAll(tiles, kStrokes);
+        wholeUndo += u;
+        wholeRedo += r;
+      };
+      if (round % 2 == 0) timePixels();
+      timeTiles();
+      if (round % 2 == 1) timePixels();
+    }
+    const double perStroke = 1000.0 / kStrokes / kRounds;
+    state.counters["undo_ms"] = undo * perStroke;
+    state.counters["redo_ms"] = redo * perStroke;
+    state.counters["whole_tiles_undo_ms"] = wholeUndo * perStroke;
+    state.counters["whole_tiles_redo_ms"] = wholeRedo * perStroke;
     state.counters["undo_MB_per_stroke"] = bytes / kMegabyte / kStrokes;
     state.counters["of_allowance"] = bytes / kMegabyte / kStrokes / 0.05;
-    state.counters["undo_redo_to_whole_copies"] = (undo + redo) / copies;
+    state.counters["undo_to_whole_tiles"] = undo / wholeUndo;
+    state.counters["redo_to_whole_tiles"] = redo / wholeRedo;
+    state.counters["undo_redo_to_whole_tiles"] = (undo + redo) / (wholeUndo + wholeRedo);
   }
 }
 BENCHMARK(BM_UndoMemoryPerStroke)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include "peak_memory.h"
 #include "photo.h"
@@ -127,41 +128,67 @@ void BM_SniffJpeg(benchmark::State& state) {
   state.counters["detection_share"] = detection / fastest.bare;
 }
 
+// Pushes what the last open wrote out of the processor caches. The window opens a file into
+// memory that a document freed long before; here the memory an open reuses was written and
+// freed by the open timed just before, on the GUI thread, whose processor still holds much of
+// it: an open on that thread found it at hand (its allocator's records, the last bands), the
+// worker fetched it from another processor.
+void EvictCaches() {
+  static std::vector<char> sweep(std::size_t{64} << 20);  // past a processor's last-level cache
+  for (std::size_t i = 0; i < sweep.size(); i += 64) sweep[i] = static_cast<char>(i);
+  benchmark::ClobberMemory();
+}
+
 // The open as the window runs it (content detection, the read on a worker thread with its
-// progress reports and stop checks, the GUI thread waiting in its event loop) against the
-// open read straight on the calling thread, as it was before; and against our JPEG decoder
-// alone.
+// progress reports and stop checks, the GUI thread waiting in its event loop, the Cancel
+// button shown in a window) against the open read straight on the calling thread, as it was
+// before; and against our JPEG decoder alone. Every open starts from cold caches, and the two
+// opens compared take turns at going first: bare, always timed right after the decoder and on
+// its thread, inherited warm memory that ours never did.
 void BM_OpenJpegInTheBackground(benchmark::State& state) {
   const QString path = Written("jpg");
   Fastest fastest;
   double decoder = std::numeric_limits<double>::infinity();
-  QPushButton cancel("Cancel");
+  QWidget window;
+  QPushButton cancel("Cancel", &window);
+  cancel.hide();
+  window.show();
+  const auto openBare = [&] {
+    LoadResult result = ImageIO::Load(path, true);
+    if (!result.Ok) state.SkipWithError(result.Error.toStdString().c_str());
+    benchmark::DoNotOptimize(result.Image.Width());
+  };
+  const auto openOurs = [&] {
+    std::atomic<bool> stop{false};
+    LoadResult result;
+    RunStoppable(
+        [&](const PercentReport& report) {
+          result = ImageIO::Load(path, true, IOParams(), [&](int percent) {
+            report(percent);
+            return !stop.load();
+          });
+        },
+        [](int percent) { benchmark::DoNotOptimize(percent); }, &cancel, &stop);
+    if (!result.Ok) state.SkipWithError(result.Error.toStdString().c_str());
+    benchmark::DoNotOptimize(result.Image.Width());
+  };
+  bool bareFirst = true;
   for (auto _ : state) {
+    EvictCaches();
     decoder = std::min(decoder, Seconds([&] {
                          DecodedImage decoded;
                          QString error;
                          jpegcodec::Read(path, &decoded, &error);
                          benchmark::DoNotOptimize(decoded.Pixels.Width());
                        }));
-    fastest.TimeBare([&] {
-      LoadResult result = ImageIO::Load(path, true);
-      if (!result.Ok) state.SkipWithError(result.Error.toStdString().c_str());
-      benchmark::DoNotOptimize(result.Image.Width());
-    });
-    fastest.TimeOurs([&] {
-      std::atomic<bool> stop{false};
-      LoadResult result;
-      RunStoppable(
-          [&](const PercentReport& report) {
-            result = ImageIO::Load(path, true, IOParams(), [&](int percent) {
-              report(percent);
-              return !stop.load();
-            });
-          },
-          [](int percent) { benchmark::DoNotOptimize(percent); }, &cancel, &stop);
-      if (!result.Ok) state.SkipWithError(result.Error.toStdString().c_str());
-      benchmark::DoNotOptimize(result.Image.Width());
-    });
+    for (const bool bare : {bareFirst, !bareFirst}) {
+      EvictCaches();
+      if (bare)
+        fastest.TimeBare(openBare);
+      else
+        fastest.TimeOurs(openOurs);
+    }
+    bareFirst = !bareFirst;
   }
   fastest.Report(state);
   state.counters["ours_over_decoder"] = fastest.ours / decoder;
@@ -324,7 +351,7 @@ void BM_OpenJpegPeakMemory(benchmark::State& state) {
 BENCHMARK(BM_OpenJpeg)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenPng)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SniffJpeg)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenJpegInTheBackground)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenJpegInTheBackground)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePng)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveJpeg)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePngPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -216,6 +216,35 @@ TEST(BitmapTest, RestoreAfterASmallChangeDamagesOnlyItsTile) {
   EXPECT_EQ(b.Pixel(4100, 70), 0xFFFFFFFFu);
 }
 
+// The old pixels of a change go into the newer state and take its pixels in their place, so
+// that the same call again brings the newer state back, alpha switch included; a copy sharing
+// the tiles keeps its own.
+TEST(BitmapTest, ExchangingChangesTurnsEachStateIntoTheOther) {
+  for (const Bitmap& old : {PatternBitmap(300, 200), Bitmap(300, 200, 0xFF336699u)}) {
+    Bitmap newer = old;
+    newer.FillRect(QRect(50, 60, 90, 20), 0x80FF0000u);  // across three tiles
+    newer.SetPixel(299, 199, 0u);
+    const auto changes = old.ChangesTo(newer, 20);
+    ASSERT_NE(changes, nullptr);
+    EXPECT_LT(changes->Bytes(), 4 * kTileBytes);
+    Bitmap b = newer;
+    const Bitmap shared = b;
+    const Bitmap* const turns[] = {&old, &newer, &old};
+    for (const Bitmap* wanted : turns) {
+      ASSERT_TRUE(b.IsBaseOf(*changes));
+      b.TakeDamage();
+      b.ExchangeChanges(*changes);
+      EXPECT_EQ(b.ToImage(), wanted->ToImage());
+      EXPECT_EQ(b.HasAlphaChannel(), wanted->HasAlphaChannel());
+      EXPECT_EQ(b.Version(), wanted->Version());
+      EXPECT_TRUE(b.TakeDamage().contains(QRect(50, 60, 90, 20)));
+    }
+    EXPECT_EQ(shared.ToImage(), newer.ToImage());
+    b.SetPixel(0, 0, 0u);
+    EXPECT_FALSE(b.IsBaseOf(*changes));
+  }
+}
+
 TEST(BitmapTest, MapPixelsReachesEveryPixelOnce) {
   Bitmap b = PatternBitmap(130, 70);
   b.MapPixels(

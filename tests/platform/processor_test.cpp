@@ -92,7 +92,8 @@ TEST(ProcessorTest, UndoRectRestoresOnlyTheRectIntoTheCurrentLayer) {
 }
 
 // An older step keeps the old pixels its change replaced; the newest still shares the layer's
-// tiles and holds only the one its change copied.
+// tiles and holds only the one its change copied. Undone, the steps hold about those pixels on
+// both stacks: Undo and Redo move changed pixels, not the tiles they lie in.
 TEST(ProcessorTest, UndoMemoryFollowsThePixelsChanged) {
   Document doc(Bitmap(8192, 8192, 0xFFFFFFFFu));
   constexpr int kSteps = 10;
@@ -104,41 +105,78 @@ TEST(ProcessorTest, UndoMemoryFollowsThePixelsChanged) {
   const std::size_t bytes = doc.proc.UndoMemoryBytes();
   EXPECT_GE(bytes, kTileBytes + (kSteps - 1) * kChangeBytes);
   EXPECT_LT(bytes, 2 * kTileBytes + (kSteps - 1) * 2 * kChangeBytes);
+  for (int i = 0; i < kSteps / 2; ++i) {
+    doc.proc.Undo(true);
+    doc.proc.ClearUndo();
+  }
+  EXPECT_LT(doc.proc.UndoMemoryBytes(), kSteps * 2 * kChangeBytes);
+  EXPECT_EQ(doc.proc.RedoCount(), kSteps / 2);
+  EXPECT_EQ(doc.image().Pixel(5 * 700 + 10, 110), 0xFFFFFFFFu);
+  EXPECT_EQ(doc.image().Pixel(4 * 700 + 10, 110), 0xFF0000FFu);
 }
 
 // Strokes on two layers with a document step between them, undone one by one and redone: each
-// state comes back exactly, also where a step holds only the pixels its change replaced.
+// state comes back exactly, with steps that keep whole tiles, steps that keep only the pixels
+// their change replaced, and a mix of the two (strokes over one tile and over several).
 TEST(ProcessorTest, UndoAndRedoOfStepsThatKeepOnlyTheirChangedPixelsBringBackEveryState) {
-  Document doc(PatternBitmap(300, 200));
-  doc.layers.LayersAdd(clWhite);
-  const auto stroke = [&](int layer, int i) {
-    doc.layers.SetLayersCurrent(layer);
-    doc.proc.SaveUndo(QString::number(i));
-    doc.image().FillRect(QRect(10 + i * 23, 5 + i * 11, 30, 12),
-                         qRgba(i * 40, 255 - i * 30, 9, 200));
-  };
-  const auto state = [&] {
-    return std::vector<QImage>{doc.layers[0].Image.ToImage(), doc.layers[1].Image.ToImage()};
-  };
-  std::vector<std::vector<QImage>> states{state()};
-  for (int i = 0; i < 6; ++i) {
-    if (i == 3) {
-      doc.proc.SaveDocumentUndo("Fill");
-      doc.layers[0].Image.FillRect(QRect(0, 0, 300, 40), 0xFF102030u);
+  for (const int mostTiles : {0, 1, 256}) {
+    SCOPED_TRACE(mostTiles);
+    Document doc(PatternBitmap(300, 200));
+    doc.proc.MostTilesKeptAsPixels = mostTiles;
+    doc.layers.LayersAdd(clWhite);
+    const auto stroke = [&](int layer, int i) {
+      doc.layers.SetLayersCurrent(layer);
+      doc.proc.SaveUndo(QString::number(i));
+      doc.image().FillRect(QRect(10 + i * 23, 5 + i * 11, 30, 12),
+                           qRgba(i * 40, 255 - i * 30, 9, 200));
+    };
+    const auto state = [&] {
+      return std::vector<QImage>{doc.layers[0].Image.ToImage(), doc.layers[1].Image.ToImage()};
+    };
+    std::vector<std::vector<QImage>> states{state()};
+    for (int i = 0; i < 8; ++i) {
+      if (i == 3) {
+        doc.proc.SaveDocumentUndo("Fill");
+        doc.layers[0].Image.FillRect(QRect(0, 0, 300, 40), 0xFF102030u);
+        states.push_back(state());
+      }
+      stroke(i < 6 ? i % 2 : 1, i);
       states.push_back(state());
     }
-    stroke(i % 2, i);
-    states.push_back(state());
+    for (int cycle = 0; cycle < 2; ++cycle) {
+      for (std::size_t back = states.size() - 1; back > 0; --back) {
+        ASSERT_NE(doc.proc.Undo(true), Processor::UndoResult::Empty);
+        doc.proc.ClearUndo();
+        ASSERT_EQ(state(), states[back - 1]) << "undo to state " << back - 1;
+      }
+      for (std::size_t forward = 1; forward < states.size(); ++forward) {
+        ASSERT_TRUE(doc.proc.Redo());
+        ASSERT_EQ(state(), states[forward]) << "redo to state " << forward;
+      }
+    }
   }
-  for (std::size_t back = states.size() - 1; back > 0; --back) {
-    ASSERT_NE(doc.proc.Undo(true), Processor::UndoResult::Empty);
-    doc.proc.ClearUndo();
-    ASSERT_EQ(state(), states[back - 1]) << "undo to state " << back - 1;
+}
+
+// An Undo that is not yet dropped can be repeated; changed pixels never go into a layer that
+// changed without a step since they were taken (they would mix two states): that step goes.
+TEST(ProcessorTest, ChangedPixelsComeBackOnlyIntoTheStateTheyWereTakenAgainst) {
+  Document doc(PatternBitmap(200, 100));
+  for (int i = 0; i < 3; ++i) {
+    doc.proc.SaveUndo(QString::number(i));
+    doc.image().FillRect(QRect(10 + i * 60, 10, 20, 20), 0xFF00FF00u);
   }
-  for (std::size_t forward = 1; forward < states.size(); ++forward) {
-    ASSERT_TRUE(doc.proc.Redo());
-    ASSERT_EQ(state(), states[forward]) << "redo to state " << forward;
-  }
+  doc.proc.Undo(true);
+  doc.proc.ClearUndo();
+  ASSERT_EQ(doc.proc.Undo(), Processor::UndoResult::Restored);
+  ASSERT_EQ(doc.proc.Undo(), Processor::UndoResult::Restored);
+  EXPECT_EQ(doc.image().Pixel(80, 20), Pattern(80, 20));
+  EXPECT_EQ(doc.image().Pixel(20, 20), 0xFF00FF00u);
+  doc.proc.ClearUndo();
+  doc.image().SetPixel(150, 50, 0xFF000000u);  // no step recorded for this
+  EXPECT_EQ(doc.proc.Undo(), Processor::UndoResult::LayerGone);
+  EXPECT_EQ(doc.proc.UndoCount(), 0);
+  EXPECT_EQ(doc.image().Pixel(20, 20), 0xFF00FF00u);
+  EXPECT_EQ(doc.image().Pixel(150, 50), 0xFF000000u);
 }
 
 TEST(ProcessorTest, BudgetDropsTheOldestButNeverTheNewest) {

@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <thread>
 
@@ -84,20 +86,64 @@ class InputRefusal : public QObject {
   std::atomic<bool>* stop_;
 };
 
+// Shows the cancel button while it lives, a click on it setting *stop.
+class CancelOffer {
+ public:
+  CancelOffer(QAbstractButton* button, std::atomic<bool>* stop) : button_(button) {
+    if (!button_) return;
+    click_ = QObject::connect(button_, &QAbstractButton::clicked, [stop] { stop->store(true); });
+    button_->show();
+    button_->raise();
+  }
+  ~CancelOffer() {
+    if (!button_) return;
+    button_->hide();
+    QObject::disconnect(click_);
+  }
+  CancelOffer(const CancelOffer&) = delete;
+  CancelOffer& operator=(const CancelOffer&) = delete;
+
+ private:
+  QAbstractButton* button_;
+  QMetaObject::Connection click_;
+};
+
+// Which of the work's reports reach the calling thread. Each one wakes that thread, which
+// may then take the work's processor for a while: a report is passed on when it is kStep
+// past the last one passed on or kInterval after it, so that a short open moves the bar in
+// a few steps and a long one every percent; a report of 100 always.
+class ReportFilter {
+ public:
+  bool Passes(int percent) {
+    const auto now = std::chrono::steady_clock::now();
+    if (percent == last_) return false;
+    if (percent < 100 && std::abs(percent - last_) < kStep && now - lastTime_ < kInterval)
+      return false;
+    last_ = percent;
+    lastTime_ = now;
+    return true;
+  }
+
+ private:
+  static constexpr int kStep = 4;
+  static constexpr auto kInterval = std::chrono::milliseconds(40);
+  int last_ = -1;
+  std::chrono::steady_clock::time_point lastTime_;
+};
+
 // Runs work on its own thread while this one runs an event loop; with a cancel button, the
-// loop takes the window system's input too, which the refusal sorts.
+// loop takes the window system's input too, which the refusal sorts. The work starts first:
+// the button and the refusal are set up while it already runs.
 void Run(const std::function<void(const PercentReport& report)>& work,
          const std::function<void(int percent)>& progress, QAbstractButton* cancelButton,
          std::atomic<bool>* stop) {
   QEventLoop loop;
   QObject receiver;  // of this thread: what the worker posts to it runs here, in order
-  const InputRefusal refusal(cancelButton, stop);
   std::exception_ptr failure;
-  std::thread worker([&] {
-    int last = -1;
+  std::jthread worker([&] {
+    ReportFilter filter;
     const PercentReport report = [&](int percent) {
-      if (percent == last || !progress) return;
-      last = percent;
+      if (!progress || !filter.Passes(percent)) return;
       QMetaObject::invokeMethod(
           &receiver, [&progress, percent] { progress(percent); }, Qt::QueuedConnection);
     };
@@ -110,6 +156,8 @@ void Run(const std::function<void(const PercentReport& report)>& work,
     QMetaObject::invokeMethod(
         &receiver, [&loop] { loop.quit(); }, Qt::QueuedConnection);
   });
+  const InputRefusal refusal(cancelButton, stop);
+  const CancelOffer offer(cancelButton, stop);
   loop.exec(cancelButton ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
   worker.join();
   if (failure) std::rethrow_exception(failure);
@@ -125,18 +173,6 @@ void RunWhilePainting(const std::function<void(const PercentReport& report)>& wo
 bool RunStoppable(const std::function<void(const PercentReport& report)>& work,
                   const std::function<void(int percent)>& progress, QAbstractButton* cancelButton,
                   std::atomic<bool>* stop) {
-  const QMetaObject::Connection click =
-      QObject::connect(cancelButton, &QAbstractButton::clicked, [stop] { stop->store(true); });
-  cancelButton->show();
-  cancelButton->raise();
-  struct Hide {
-    QAbstractButton* button;
-    QMetaObject::Connection click;
-    ~Hide() {
-      button->hide();
-      QObject::disconnect(click);
-    }
-  } hide{cancelButton, click};
   Run(work, progress, cancelButton, stop);
   return stop->load();
 }

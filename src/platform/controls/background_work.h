@@ -11,9 +11,9 @@ using PercentReport = std::function<void(int percent)>;
 // Runs work on a thread of its own while the calling (GUI) thread waits in an event loop that
 // paints the windows but takes no user input: the window system's input waits until the work
 // is done, and input, close requests and drops that reach a window meanwhile are refused, so
-// that nothing can change what the work reads. Each new value the work reports reaches
-// progress on the calling thread, in order, before this returns. An exception thrown by work
-// is rethrown here.
+// that nothing can change what the work reads. The work's reports reach progress on the
+// calling thread, in order, before this returns: not every one, but enough to move a bar
+// smoothly, and always a report of 100. An exception thrown by work is rethrown here.
 void RunWhilePainting(const std::function<void(const PercentReport& report)>& work,
                       const std::function<void(int percent)>& progress);
 

@@ -6,6 +6,11 @@
 
 OneHeap::OneHeap() {
   mallopt(M_ARENA_MAX, 1);
+  mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
+  // A fixed trim threshold also stops glibc from raising the mmap threshold as large blocks
+  // are freed; set here to the ceiling glibc would raise it to, so that bands and row buffers
+  // of a few megabytes come from the heap and are reused too.
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
 }
 
 TarnwickApplication::TarnwickApplication(int& argc, char** argv) : QApplication(argc, argv) {

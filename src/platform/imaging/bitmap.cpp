@@ -614,16 +614,16 @@ void Bitmap::appendChangedRuns(const Tile& old, const Tile& now, const QRect& ar
   }
 }
 
-std::shared_ptr<const Bitmap::PixelChanges> Bitmap::ChangesTo(const Bitmap& newer,
-                                                              int maxTiles) const {
-  if (IsEmpty() || newer.width_ != width_ || newer.height_ != height_ ||
-      newer.has_alpha_ != has_alpha_)
-    return nullptr;
+std::shared_ptr<Bitmap::PixelChanges> Bitmap::ChangesTo(const Bitmap& newer, int maxTiles) const {
+  // Without an alpha channel every stored alpha is 255, so the pixels tell the state across a
+  // switch of the channel too.
+  if (IsEmpty() || newer.width_ != width_ || newer.height_ != height_) return nullptr;
   auto changes = std::make_shared<PixelChanges>();
   changes->size = Rect().size();
   changes->hasAlpha = has_alpha_;
   changes->full = full_;
   changes->version = version_;
+  changes->baseVersion = newer.version_;
   int differing = 0;
   // A tile kept at several positions (a fill's) costs its memory once.
   std::unordered_set<const Tile*> kept;
@@ -636,29 +636,34 @@ std::shared_ptr<const Bitmap::PixelChanges> Bitmap::ChangesTo(const Bitmap& newe
   });
   if (!few) return nullptr;
   if (changes->Bytes() >= kept.size() * sizeof(Tile)) return nullptr;
+  // An undo step keeps them for long: without the room the vectors grew into.
+  changes->runs.shrink_to_fit();
+  changes->pixels.shrink_to_fit();
   return changes;
 }
 
-Bitmap Bitmap::Reverted(const Bitmap& newer, const PixelChanges& changes) {
-  Bitmap old = newer;
-  if (newer.Rect().size() != changes.size) return old;
-  const QRgb* source = changes.pixels.data();
+void Bitmap::ExchangeChanges(PixelChanges& changes) {
+  QRgb* kept = changes.pixels.data();
   // The runs come tile by tile: each tile is made writable once.
   Tile* tile = nullptr;
   QPoint tileAtNow(-1, -1);
+  QRect changed;
   for (const PixelChanges::Run& run : changes.runs) {
     const QPoint t(run.x / kTileSize, run.y / kTileSize);
-    if (t != tileAtNow) tile = &old.writableTile(t.x(), t.y());
-    tileAtNow = t;
+    if (t != tileAtNow) {
+      tile = &writableTile(t.x(), t.y());
+      tileAtNow = t;
+      changed |= tileRect(t.x(), t.y());
+    }
     QRgb* row = &tile->pixels[(run.y % kTileSize) * kTileSize + run.x % kTileSize];
-    std::memcpy(row, source, run.count * sizeof(QRgb));
-    source += run.count;
+    std::swap_ranges(row, row + run.count, kept);
+    kept += run.count;
   }
-  old.has_alpha_ = changes.hasAlpha;
-  old.full_ = changes.full;
-  old.version_ = changes.version;
-  old.damage_ = QRect();
-  return old;
+  std::swap(has_alpha_, changes.hasAlpha);
+  std::swap(full_, changes.full);
+  std::swap(changes.version, changes.baseVersion);
+  version_ = changes.baseVersion;
+  damage_ |= changed;
 }
 
 std::size_t Bitmap::BytesNotSharedWith(const Bitmap& other) const {

@@ -107,18 +107,26 @@ class Bitmap {
     QSize size;                // of the bitmap
     bool hasAlpha = false;
     bool full = true;
-    std::uint64_t version = 0;
+    std::uint64_t version = 0;      // of the state the pixels belong to
+    std::uint64_t baseVersion = 0;  // of the state they are written into
     std::size_t Bytes() const {
       return sizeof(PixelChanges) + runs.size() * sizeof(Run) + pixels.size() * sizeof(QRgb);
     }
   };
   // This bitmap's pixels where `newer` differs, or null when that would not be smaller than
   // the tiles they lie in, would take long to find (more than maxTiles differ), or cannot be
-  // told (the sizes or the alpha switch differ).
-  std::shared_ptr<const PixelChanges> ChangesTo(const Bitmap& newer, int maxTiles) const;
-  // `newer` with the old pixels written back: the bitmap ChangesTo was asked of, its version
-  // number included. newer must be the state the changes were taken against.
-  static Bitmap Reverted(const Bitmap& newer, const PixelChanges& changes);
+  // told (the sizes differ).
+  std::shared_ptr<PixelChanges> ChangesTo(const Bitmap& newer, int maxTiles) const;
+  // Whether this bitmap is the state `changes` are written into (the newer state they were
+  // taken against, or one that content and version say is the same).
+  bool IsBaseOf(const PixelChanges& changes) const {
+    return Rect().size() == changes.size && version_ == changes.baseVersion;
+  }
+  // Writes the changes' pixels in and keeps in their place the pixels they replace, version
+  // number and alpha marks included, so that the same call again takes the step back: Undo and
+  // Redo copy the changed pixels only, into the few tiles they lie in. Only for a bitmap that
+  // IsBaseOf the changes.
+  void ExchangeChanges(PixelChanges& changes);
 
   // Memory held by tiles of this bitmap that are not shared with `other` at the same
   // position (all tiles when the sizes differ). With other empty: all tile memory.

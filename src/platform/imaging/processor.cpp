@@ -13,10 +13,6 @@
 namespace {
 // Regions of fewer rows finish too quickly for progress to be worth showing.
 constexpr int kProgressRows = 256;
-// An undo entry keeps the pixels a change made differ, rather than whole tiles, when the change
-// touched at most this many tiles (4 MiB of them): comparing more would slow the next step.
-constexpr int kMostTilesCompared = 256;
-
 // A quarter of the machine's memory, at most 1 GiB.
 std::size_t DefaultUndoBudget() {
   constexpr std::size_t kGiB = std::size_t{1} << 30;
@@ -50,6 +46,7 @@ Layer* Processor::layerWithId(std::uint64_t id) const {
 }
 
 std::size_t Processor::bytesNotLive(const Entry& entry) const {
+  if (entry.changes) return entry.changes->Bytes();
   if (!entry.document)
     return entry.snapshot.BytesNotSharedWith(ImageOrNone(layerWithId(entry.layerId)));
   std::size_t total = 0;
@@ -87,38 +84,30 @@ std::size_t Processor::UndoMemoryBytes() const {
 void Processor::push(std::deque<Entry>& stack, Entry entry) {
   if (&stack == &undo_) {
     while (UndoCount() >= std::max(1, UndoLimit)) undo_.pop_front();
-    // The layer's previous newest entry now has its final newer state: the one saved here. A
-    // document step between them may have changed the layer, so that entry is left whole.
+    // The layer's previous newest entry now has its final newer state: the one saved here, or
+    // for an entry of changed pixels the layer as it is before they go in. A document step
+    // between them may have changed the layer, so that entry is left whole; one that holds
+    // changed pixels holds them against that state already.
     const auto previous = std::find_if(undo_.rbegin(), undo_.rend(), [&](const Entry& e) {
       return e.document || e.layerId == entry.layerId;
     });
-    if (!entry.document && previous != undo_.rend() && !previous->document) {
-      previous->changes = previous->snapshot.ChangesTo(entry.snapshot, kMostTilesCompared);
-      if (previous->changes) {
-        previous->snapshot = Bitmap();
-        previous->bytes = previous->changes->Bytes();
-      } else {
-        previous->bytes = previous->snapshot.BytesNotSharedWith(entry.snapshot);
-      }
+    if (!entry.document && previous != undo_.rend() && !previous->document && !previous->changes) {
+      const Bitmap& after =
+          entry.changes ? ImageOrNone(layerWithId(entry.layerId)) : entry.snapshot;
+      if (!keepOnlyChangesTo(*previous, after))
+        previous->bytes = previous->snapshot.BytesNotSharedWith(after);
     }
   }
   stack.push_back(std::move(entry));
   enforceLimits();
 }
 
-void Processor::rebuildNewest() {
-  while (!undo_.empty() && undo_.back().changes) {
-    Entry& newest = undo_.back();
-    // The layer is as the newer entry, now gone, left it: the state the changes were taken
-    // against. Without it the entry cannot come back.
-    const Layer* layer = layerWithId(newest.layerId);
-    if (!layer || layer->Image.Rect().size() != newest.changes->size) {
-      undo_.pop_back();
-      continue;
-    }
-    newest.snapshot = Bitmap::Reverted(layer->Image, *newest.changes);
-    newest.changes.reset();
-  }
+bool Processor::keepOnlyChangesTo(Entry& entry, const Bitmap& newer) const {
+  entry.changes = entry.snapshot.ChangesTo(newer, MostTilesKeptAsPixels);
+  if (!entry.changes) return false;
+  entry.snapshot = Bitmap();
+  entry.bytes = entry.changes->Bytes();
+  return true;
 }
 
 void Processor::SaveUndo(const QString& caption) {
@@ -141,26 +130,44 @@ QString Processor::UndoCaptions(int index) const {
   return undo_[undo_.size() - 1 - static_cast<std::size_t>(index)].caption;
 }
 
+bool Processor::canRestore(const Entry& entry) const {
+  if (entry.document) return true;
+  const Layer* layer = layerWithId(entry.layerId);
+  // Changed pixels go back only into the state they were taken against.
+  return layer && (!entry.changes || layer->Image.IsBaseOf(*entry.changes));
+}
+
 Processor::UndoResult Processor::Undo(bool saveRedo) {
   if (undo_.empty()) return UndoResult::Empty;
-  const Entry& entry = undo_.back();
-  Layer* layer = entry.document ? nullptr : layerWithId(entry.layerId);
-  if (!entry.document && !layer) {
+  if (!canRestore(undo_.back())) {
     undo_.pop_back();
-    rebuildNewest();
     return UndoResult::LayerGone;
   }
-  if (saveRedo) {
-    if (RedoCount() == 0) redo_.clear();
-    redo_.push_back(PresentStateFor(entry));
+  if (saveRedo && RedoCount() == 0) redo_.clear();
+  const bool document = undo_.back().document != nullptr;
+  restoreNewestUndo(saveRedo);
+  if (saveRedo) redo_version_ = layers_.ContentVersion();
+  return document ? UndoResult::DocumentRestored : UndoResult::Restored;
+}
+
+void Processor::restoreNewestUndo(bool saveRedo) {
+  Entry& entry = undo_.back();
+  if (entry.changes) {
+    Bitmap& image = layerWithId(entry.layerId)->Image;
+    image.ExchangeChanges(*entry.changes);
+    // The changes now hold the pixels the Undo replaced, which Redo puts back; the entry stays
+    // as a snapshot of the state it brought back, sharing the layer's tiles.
+    if (saveRedo) redo_.push_back(entry);
+    entry.changes.reset();
+    entry.snapshot = image;
+    return;
   }
+  if (saveRedo) redo_.push_back(PresentStateFor(entry));
   if (entry.document) {
     restoreDocument(*entry.document);
   } else {
-    restore(*layer, entry);
+    restore(*layerWithId(entry.layerId), entry);
   }
-  if (saveRedo) redo_version_ = layers_.ContentVersion();
-  return entry.document ? UndoResult::DocumentRestored : UndoResult::Restored;
 }
 
 Processor::Entry Processor::DocumentEntryOf(const QString& caption) const {
@@ -174,7 +181,11 @@ Processor::Entry Processor::DocumentEntryOf(const QString& caption) const {
 
 Processor::Entry Processor::PresentStateFor(const Entry& entry) const {
   if (entry.document) return DocumentEntryOf(entry.caption);
-  return EntryOf(entry.caption, entry.layerIndex, *layerWithId(entry.layerId));
+  Entry present = EntryOf(entry.caption, entry.layerIndex, *layerWithId(entry.layerId));
+  // Where the layer differs from the entry's snapshot in a few pixels only, those pixels are
+  // the present state: the layer's tiles then go with the restore instead of being kept.
+  keepOnlyChangesTo(present, entry.snapshot);
+  return present;
 }
 
 void Processor::restoreDocument(const DocumentState& state) {
@@ -216,7 +227,6 @@ void Processor::restore(Layer& layer, const Entry& entry) {
 
 void Processor::ClearUndo() {
   if (!undo_.empty()) undo_.pop_back();
-  rebuildNewest();
 }
 
 void Processor::ClearAllUndo() {
@@ -238,18 +248,24 @@ bool Processor::Redo() {
     redo_.clear();
     return false;
   }
-  const Entry entry = redo_.back();
+  Entry entry = std::move(redo_.back());
   redo_.pop_back();
-  Layer* layer = entry.document ? nullptr : layerWithId(entry.layerId);
-  if (!entry.document && !layer) {
+  if (!canRestore(entry)) {
     redo_.clear();
     return false;
   }
-  push(undo_, PresentStateFor(entry));
-  if (entry.document) {
-    restoreDocument(*entry.document);
+  if (entry.changes) {
+    Bitmap& image = layerWithId(entry.layerId)->Image;
+    // Recorded before the exchange, which leaves the entry holding the pixels Redo replaced.
+    push(undo_, std::move(entry));
+    image.ExchangeChanges(*undo_.back().changes);
   } else {
-    restore(*layer, entry);
+    push(undo_, PresentStateFor(entry));
+    if (entry.document) {
+      restoreDocument(*entry.document);
+    } else {
+      restore(*layerWithId(entry.layerId), entry);
+    }
   }
   redo_version_ = layers_.ContentVersion();
   return true;

@@ -4,6 +4,8 @@
 //
 // Undo snapshots are Bitmap copies, so they share the layer's copy-on-write tiles: SaveUndo
 // costs a copy of tile references and memory grows only with the tiles later changes touch.
+// Once a newer state of the layer is recorded, a step keeps only the old pixels of its change;
+// Undo and Redo of such a step exchange those pixels with the layer's.
 // Beside the 99-entry limit there is a memory budget; beyond it the oldest entries go first.
 //
 // An entry is one of two kinds. A layer step holds a snapshot of one layer (strokes, shapes,
@@ -37,6 +39,10 @@ class Processor {
 
   // ---- Undo -------------------------------------------------------------------------------
   int UndoLimit = 99;
+  // A step keeps only the pixels its change replaced, instead of the tiles they lie in, when
+  // the change touched at most this many tiles (4 MiB of them): comparing more would slow the
+  // next step. 0 keeps whole tiles.
+  int MostTilesKeptAsPixels = 256;
   void SetUndoMemoryBudget(std::size_t bytes) { budget_ = bytes; }
   std::size_t UndoMemoryBudget() const { return budget_; }
   // Bytes held only by the undo stack (tiles no longer shared with any layer or newer entry).
@@ -73,7 +79,8 @@ class Processor {
   bool Redo();
   void ClearAllRedo();
   // Copy the rectangle (x1, y1)-(x2, y2), x2 and y2 exclusive, of the newest snapshot back
-  // into the current layer, colour and alpha; the entry stays. Nothing without a snapshot.
+  // into the current layer, colour and alpha; the entry stays. Nothing without a snapshot (an
+  // entry holds one from its saving until a newer one is saved, and again once undone).
   void UndoRect(int x1, int y1, int x2, int y2);
 
   // ---- Fills (scanline flood fill, 4-connected, work proportional to the region) ----------
@@ -115,10 +122,10 @@ class Processor {
     int layerIndex = 0;
     std::uint64_t layerId = 0;
     Bitmap snapshot;
-    // Instead of the snapshot, once the layer's next entry holds the state after this change:
-    // the old pixels where that state differs (the snapshot is rebuilt from them when this
-    // entry is the newest again).
-    std::shared_ptr<const Bitmap::PixelChanges> changes;
+    // Instead of the snapshot, once the layer's next entry holds the state after this change
+    // (or the layer itself does, after an Undo): the old pixels where that state differs. Undo
+    // and Redo exchange them with the layer's, so that each moves the changed pixels only.
+    std::shared_ptr<Bitmap::PixelChanges> changes;
     // Bytes not shared with the next newer entry of the same layer; meaningful once there is
     // one (the newest entry of a layer is measured against the live layer instead).
     std::size_t bytes = 0;
@@ -135,11 +142,17 @@ class Processor {
   static void restore(Layer& layer, const Entry& entry);
   Entry DocumentEntryOf(const QString& caption) const;
   void restoreDocument(const DocumentState& state);
-  // What an entry of either kind would restore now: the entry to push on the other stack.
+  // What an entry of either kind would restore now: the entry to push on the other stack. For
+  // a layer step the pixels where the layer differs from the entry's snapshot when few do.
   Entry PresentStateFor(const Entry& entry) const;
   void push(std::deque<Entry>& stack, Entry entry);
-  // The newest undo entry with its snapshot rebuilt, when it holds changes only.
-  void rebuildNewest();
+  // Makes a layer entry hold only its snapshot's pixels where `newer` differs, when that is
+  // smaller than the tiles they lie in; whether it does.
+  bool keepOnlyChangesTo(Entry& entry, const Bitmap& newer) const;
+  // Whether an entry can come back into the layers as they are now.
+  bool canRestore(const Entry& entry) const;
+  // Brings an entry back; with saveRedo the state it replaces goes on the redo stack.
+  void restoreNewestUndo(bool saveRedo);
   // Memory an entry holds that the live layers do not share.
   std::size_t bytesNotLive(const Entry& entry) const;
   // Fills the region of (x, y) with color (when given) and alpha (when not -1).
