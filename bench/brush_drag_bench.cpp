@@ -95,7 +95,14 @@ double CpuMillisecondsPerEvent(int side) {
   const QString program = qEnvironmentVariable("TARNWICK_BENCH_PROGRAM", TARNWICK_BINARY);
   if (picture.isEmpty() || !x.LaunchProgramFrom(program, {picture})) return -1;
   const qint64 pid = x.ProgramPid();
-  // The window shows before a large picture is read, and clicks during the reading are lost.
+  // The window shows before a large picture is read, and clicks during the reading are lost:
+  // the caption names the picture once it is read.
+  const bool read = X11Session::WaitFor(
+      [&] {
+        return x.Xdotool({"getwindowname", x.WindowId()}).endsWith(picture);
+      },
+      60000);
+  if (!read) return -1;
   CpuWhenIdle(pid);
   x.Xdotool({"windowfocus", "--sync", x.WindowId()});
   Click(x, kDrawButton);
