@@ -5,6 +5,8 @@
 // share of the 20 ms that the GUI part may take on the large document, all from one run.
 #include <time.h>
 
+#include <QDir>
+
 #include <algorithm>
 #include <limits>
 
@@ -93,6 +95,26 @@ Bitmap Picture(int side) {
   return bitmap;
 }
 
+// One stroke: a short line of dabs on a layer.
+void StrokeOn(Layer& layer) {
+  for (int x = 4000; x < 4320; ++x) layer.Image.FillRect(QRect(x, 4000, 10, 10), 0xFF2040C0);
+}
+
+// Whether the file holds the layers: where the stroke is and along a few rows across.
+bool HoldsDocument(const QString& path, const LayerStack& layers) {
+  const LoadResult file = ImageIO::Load(path, true);
+  if (!file.Ok || file.Layers.size() != static_cast<std::size_t>(layers.LayersCount()))
+    return false;
+  for (int i = 0; i < layers.LayersCount(); ++i) {
+    const Bitmap& now = layers[i].Image;
+    const Bitmap& read = file.Layers[static_cast<std::size_t>(i)].Image;
+    for (const QRect& rows : {QRect(0, 3990, now.Width(), 30), QRect(0, 0, now.Width(), 2),
+                              QRect(0, now.Height() - 2, now.Width(), 2)})
+      if (read.ReadRegion(rows) != now.ReadRegion(rows)) return false;
+  }
+  return true;
+}
+
 void BM_RecoveryWriteAfterOneStroke(benchmark::State& state) {
   double first = 0;
   double afterStroke = 0;
@@ -102,15 +124,11 @@ void BM_RecoveryWriteAfterOneStroke(benchmark::State& state) {
     layers[0].Image = Picture(kLargeSide);
     Recovery& recovery = *window.form().ARecovery;
     first = WriteCpuSeconds(recovery);
-    // One stroke: a short line of dabs on the drawing layer.
-    for (int x = 4000; x < 4320; ++x) layers[1].Image.FillRect(QRect(x, 4000, 10, 10), 0xFF2040C0);
+    StrokeOn(layers[1]);
     afterStroke = WriteCpuSeconds(recovery);
     // The file holds the document as it is now: the stroke and the picture under it.
-    const LoadResult file = ImageIO::Load(recovery.FilePath(), true);
-    const bool same = file.Ok && file.Layers.size() == 2 &&
-                      file.Layers[1].Image.Pixel(4100, 4005) == layers[1].Image.Pixel(4100, 4005) &&
-                      file.Layers[0].Image.Pixel(4100, 4005) == layers[0].Image.Pixel(4100, 4005);
-    if (!same) state.SkipWithError("the recovery file does not hold the document");
+    if (!HoldsDocument(recovery.FilePath(), layers))
+      state.SkipWithError("the recovery file does not hold the document");
   }
   state.counters["cpu_s_first_write"] = first;
   state.counters["cpu_s_after_stroke"] = afterStroke;
@@ -118,5 +136,39 @@ void BM_RecoveryWriteAfterOneStroke(benchmark::State& state) {
   state.counters["after_stroke_vs_0.5s"] = afterStroke / kStrokeBudgetSeconds;
 }
 BENCHMARK(BM_RecoveryWriteAfterOneStroke)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The first recovery write after the document came from its file or went to it: a two-layer
+// 8192 x 8192 picture saved as OpenRaster by our own Save, then one stroke, after the Save and
+// after opening that file again; each recovery file read back and compared with the document.
+void BM_RecoveryFirstWriteAfterSaveAndOpen(benchmark::State& state) {
+  double afterSave = 0;
+  double afterOpen = 0;
+  for (auto _ : state) {
+    BenchWindow window(kLargeSide);
+    TForm1& form = window.form();
+    LayerStack& layers = form.ImageEnView1->Layers();
+    layers[0].Image = Picture(kLargeSide);
+    layers[1].Image.FillRect(QRect(100, 100, 300, 40), 0xFF10A010);
+    const QString path = QDir::homePath() + "/Documents/picture.ora";
+    form.AFileName = path;
+    form.WriteDocument(path);
+    form.MarkSaved();
+    Recovery& recovery = *form.ARecovery;
+    StrokeOn(layers[1]);
+    afterSave = WriteCpuSeconds(recovery);
+    if (!HoldsDocument(recovery.FilePath(), layers))
+      state.SkipWithError("the recovery file after the Save does not hold the document");
+    form.OpenFile(path);
+    StrokeOn(form.ImageEnView1->Layers()[form.ImageEnView1->LayersCurrent()]);
+    afterOpen = WriteCpuSeconds(recovery);
+    if (!HoldsDocument(recovery.FilePath(), form.ImageEnView1->Layers()))
+      state.SkipWithError("the recovery file after the Open does not hold the document");
+  }
+  state.counters["cpu_s_after_save"] = afterSave;
+  state.counters["cpu_s_after_open"] = afterOpen;
+  state.counters["after_save_vs_0.5s"] = afterSave / kStrokeBudgetSeconds;
+  state.counters["after_open_vs_0.5s"] = afterOpen / kStrokeBudgetSeconds;
+}
+BENCHMARK(BM_RecoveryFirstWriteAfterSaveAndOpen)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

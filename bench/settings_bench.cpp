@@ -5,7 +5,9 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QToolButton>
+#include <algorithm>
 #include <ctime>
+#include <vector>
 
 #include "bench_support.h"
 #include "platform/controls/up_down.h"
@@ -53,8 +55,15 @@ double SecondsToShowWith(const QByteArray& text) {
   return ThreadSeconds() - start;
 }
 
+double Median(std::vector<double> values) {
+  std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2),
+                   values.end());
+  return values[values.size() / 2];
+}
+
 // The window's start with a recent-files section of 200,000 keys against an empty file: the
-// section is read in linear time and only its newest 15 files are kept.
+// section is read in linear time and only its newest 15 files are kept. The medians of rounds
+// that take turns: on a shared machine a single round can take half as long again as the next.
 void BM_StartWithLongRecentFilesVsEmpty(benchmark::State& state) {
   const BenchHome home;
   qunsetenv("XDG_STATE_HOME");
@@ -62,19 +71,19 @@ void BM_StartWithLongRecentFilesVsEmpty(benchmark::State& state) {
   for (int n = 1; n <= 200000; ++n)
     longList +=
         QByteArray::number(n) + "=/home/user/pictures/photo " + QByteArray::number(n) + ".png\n";
-  constexpr int kRounds = 5;
-  double empty = 0;
-  double full = 0;
+  constexpr int kRounds = 11;
+  std::vector<double> empty;
+  std::vector<double> full;
   for (auto _ : state) {
     SecondsToShowWith({});  // the first window pays for fonts and styles
     for (int i = 0; i < kRounds; ++i) {
-      empty += SecondsToShowWith({});
-      full += SecondsToShowWith(longList);
+      empty.push_back(SecondsToShowWith({}));
+      full.push_back(SecondsToShowWith(longList));
     }
   }
-  state.counters["ms_empty"] = empty / kRounds * 1e3;
-  state.counters["ms_200000_keys"] = full / kRounds * 1e3;
-  state.counters["ratio"] = full / empty;
+  state.counters["ms_empty"] = Median(empty) * 1e3;
+  state.counters["ms_200000_keys"] = Median(full) * 1e3;
+  state.counters["ratio"] = Median(full) / Median(empty);
 }
 BENCHMARK(BM_StartWithLongRecentFilesVsEmpty)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace

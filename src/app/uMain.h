@@ -53,6 +53,9 @@ class RadioGroup;
 class StatusBar;
 class IniFile;
 class Recovery;
+namespace oracodec {
+class WriteCache;
+}
 class TextTool;
 struct TextStyle;
 class QFontComboBox;
@@ -82,6 +85,7 @@ class TForm1 : public QMainWindow {
   // ---- Private state of the window (all empty, 0 or false at creation) ----------------------
   QString AIniFilename;
   QString AFileName;
+  QString AEmptiedFileName;  // the name the document had before Delete Layer emptied it
   // The file was read only in part: Save must not write over it, so it asks for a name.
   bool AFileDamaged = false;
   QString ALastFolder;
@@ -181,8 +185,10 @@ class TForm1 : public QMainWindow {
   void Close1Click();
   // Keeps the unsaved document safe against a crash (app/recovery/); made by the show step.
   std::unique_ptr<Recovery> ARecovery;
-  // The document was saved or replaced: its recovery file goes.
-  void DiscardRecovery();
+  // The document was saved or replaced: its recovery file goes. With the record of the
+  // OpenRaster file the document was just read from, bound here to the document's layers, the
+  // next recovery write takes from that file what has not changed since.
+  void DiscardRecovery(oracodec::WriteCache* fileRecord = nullptr);
   void LoadSettings(const QString& iniFileName);
   // Raises "Unable to write to " + the path when the file cannot be written.
   void SaveSettings(const QString& iniFileName);
@@ -463,6 +469,9 @@ class TForm1 : public QMainWindow {
   // ---- Undo and redo (documents/) -----------------------------------------------------------
   void Undo1Click();
   void Redo1Click();
+  // Undo and Redo can bring back a document that Delete Layer emptied, or empty it again: its
+  // file name, caption and status panels come back and go with it.
+  void FollowEmptiedDocument();
   // The Undo controls from the undo stack (enabled, the hint naming the newest entry) and the
   // Redo items from the redo stack. UpdateUndoButton keeps the Undo button's caption,
   // ResetUndoButton puts it back.
@@ -571,6 +580,9 @@ class TForm1 : public QMainWindow {
   void AddLayer1Click();
   void DeleteLayer1Click();
   void MergeLayers1Click();
+  // The merge that Merge Layers makes on its copy of the layers; tests put a failing one here.
+  std::function<void(LayerStack&, bool keepAlpha)> AMergeVisibleLayers =
+      &LayerStack::LayersMergeVisible;
   void HideLayer1Click();
   void LockLayer1Click();
   void SyncLayers1Click();

@@ -86,6 +86,6 @@ void TForm1::SetUpDocument(LoadResult loaded, const QString& fileName,
   document.MarkSaved();
   UpdateUndoButton();
   EnableLayerButtons();
-  // The document that the recovery file kept is gone.
-  DiscardRecovery();
+  // The document that the recovery file kept is gone; the file read is the next one's start.
+  DiscardRecovery(loaded.FileRecord.get());
 }

@@ -171,8 +171,10 @@ void TForm1::WriteDocument(const QString& path) {
   // A layered format holds the layers as they are: nothing is flattened.
   if (ImageIO::KeepsLayers(path, params)) {
     const LayerStack layers = v->Layers();
+    // What the file holds, for the recovery writes after the save.
+    oracodec::WriteCache* record = ARecovery ? &ARecovery->NewFileRecord() : nullptr;
     WriteInBackground(v, [&](QString* error, const SaveProgress&) {
-      return ImageIO::SaveLayers(path, layers, params, error);
+      return ImageIO::SaveLayers(path, layers, params, error, record);
     });
     return;
   }

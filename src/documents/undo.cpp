@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <algorithm>
+#include <utility>
 
 #include "app/uMain.h"
 #include "platform/imageview/image_view.h"
@@ -70,9 +71,23 @@ void TForm1::Undo1Click() {
     SelectLayerRow(ADocument.Layers().LayersCurrent());
   }
   RefreshDocumentControls();
+  FollowEmptiedDocument();
 }
 
 void TForm1::Redo1Click() {
   if (!ADocument.Proc().Redo()) return;
   RefreshAfterChange();
+  FollowEmptiedDocument();
+}
+
+void TForm1::FollowEmptiedDocument() {
+  if (ADocument.Layers().IsEmpty()) {
+    if (AFileName.isEmpty()) return;
+    ClearLayerList();
+    EmptyDocument();
+  } else if (AFileName.isEmpty()) {
+    AFileName = std::exchange(AEmptiedFileName, QString());
+    setWindowTitle(CaptionFor(AFileName));
+    UpdateStatusBar();
+  }
 }

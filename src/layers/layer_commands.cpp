@@ -5,10 +5,13 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <new>
+#include <utility>
 
 #include "app/status/status_panels.h"
 #include "app/uMain.h"
 #include "platform/controls/dialogs.h"
+#include "platform/controls/errors.h"
 #include "platform/controls/speed_button.h"
 #include "platform/controls/status_bar.h"
 #include "platform/imageview/image_view.h"
@@ -38,7 +41,7 @@ void KeyOutCornerColor(Processor& proc, const Bitmap& image) {
 
 void TForm1::EmptyDocument() {
   ImageView* v = ImageEnView1;
-  AFileName.clear();
+  AEmptiedFileName = std::exchange(AFileName, QString());
   v->Layers().Clear();
   v->Deselect();
   v->SetDisplayGrid(false);
@@ -97,7 +100,11 @@ void TForm1::MergeLayers1Click() {
   // apart and then taken over, so that a merge that fails leaves the document and the list as
   // they were.
   LayerStack merged = v->Layers();
-  merged.LayersMergeVisible(alpha32);
+  try {
+    AMergeVisibleLayers(merged, alpha32);
+  } catch (const std::bad_alloc&) {
+    throw AppError("Not enough memory to merge the layers; the document is unchanged.");
+  }
   RecordDocumentStep("Merge Layers");
   v->Layers() = std::move(merged);
   Layer& background = v->Layers()[0];

@@ -18,6 +18,8 @@
 #include "app/recovery/recovery_schedule.h"
 #include "documents/uNewImage.h"
 #include "platform/io/image_io.h"
+#include "platform/io/ora_codec.h"
+#include "platform/io_test_support.h"
 #include "platform/system/file_lock.h"
 #include "support/form_fixture.h"
 
@@ -195,6 +197,99 @@ TEST_F(RecoveryTest, EveryWriteHoldsTheDocumentThoughItTakesWhatDidNotChangeFrom
   }
 }
 
+// The recovery file holds the document: every layer and, for other readers, the merged image.
+// Its background's entry as it is in the file.
+QByteArray ExpectHoldsDocument(const QString& path, const LayerStack& layers) {
+  const LoadResult file = ImageIO::Load(path, true);
+  EXPECT_TRUE(file.Ok) << file.Error.toStdString();
+  EXPECT_EQ(file.Layers.size(), static_cast<std::size_t>(layers.LayersCount()));
+  for (int i = 0; i < layers.LayersCount() && file.Ok; ++i)
+    EXPECT_EQ(file.Layers[static_cast<std::size_t>(i)].Image.ToImage(), layers[i].Image.ToImage())
+        << "layer " << i;
+  const QList<QByteArray> entries = ZipEntries(path, {"mergedimage.png", "data/layer0.png"});
+  const QImage shown = oracodec::Composite(layers, layers[0].Image.Rect()).ToImage();
+  EXPECT_EQ(MaxChannelDifference(QImage::fromData(entries[0], "PNG"), shown), 0);
+  return entries[1];
+}
+
+// A picture of noise, which each zlib level compresses to other bytes.
+Bitmap Noise(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  quint32 n = 7;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      n = n * 1103515245u + 12345u;
+      image.setPixel(x, y, qRgb(x & 255, (y * 2) & 255, static_cast<int>(n >> 26)));
+    }
+  return Bitmap::FromImage(image.convertToFormat(QImage::Format_ARGB32));
+}
+
+// The first write after the document was saved as OpenRaster, or opened from such a file, takes
+// from that file the very bytes of the layers that did not change, and holds the document. A
+// file that was replaced, that went, or whose entry no longer has the checksum its archive
+// states (its size and age kept) is taken from not at all, and the write still holds it.
+TEST_F(RecoveryTest, TheFirstWriteAfterASaveOrAnOpenTakesFromThatFileWhatDidNotChange) {
+  LoadResult picture;
+  picture.Ok = true;
+  picture.Image = Noise(300, 200);
+  picture.Image.SetHasAlphaChannel(false);
+  form().SetUpDocument(std::move(picture), home() + "/picture.png", "Drawing Layer %1");
+  view().Layers()[1].Image.FillRect(QRect(100, 50, 40, 90), qRgba(0, 200, 0, 160));
+  view().Params().PNG_Compression = 9;
+  const QString saved = home() + "/picture.ora";
+  dialogs().QueueFileName(saved);
+  form().SaveAs1Click();
+  const QByteArray background = ZipEntry(saved, "data/layer0.png");
+  ASSERT_FALSE(background.isEmpty());
+  const QString kept = home() + "/kept.ora";  // the saved file as it was, for each case
+  ASSERT_TRUE(QFile::copy(saved, kept));
+  const auto damage = [&] {
+    const QFileInfo before(saved);
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype at = bytes.indexOf(background);
+    ASSERT_GT(at, 0);
+    bytes[at + 200] = static_cast<char>(bytes[at + 200] ^ 0x55);
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(before.lastModified(), QFileDevice::FileModificationTime));
+  };
+  const struct {
+    const char* what;
+    std::function<void()> afterOpen;  // null: the write follows the Save
+    bool takes;
+  } cases[] = {
+      {"after the Save", nullptr, true},
+      {"after the Open", [] {}, true},
+      {"after the Open, the file replaced",
+       [&] {
+         LayerStack other;
+         other[0].Image = Noise(30, 20);
+         QString error;
+         ASSERT_TRUE(ImageIO::SaveLayers(saved, other, IOParams(), &error));
+       },
+       false},
+      {"after the Open, the file gone", [&] { QFile::remove(saved); }, false},
+      {"after the Open, an entry damaged", damage, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.afterOpen) {
+      QFile::remove(saved);
+      ASSERT_TRUE(QFile::copy(kept, saved));
+      form().OpenFile(saved);
+      c.afterOpen();
+    }
+    view().Layers().Current().Image.FillRect(QRect(150, 80, 30, 30), qRgba(200, 0, 50, 128));
+    form().ARecovery->WriteNow();
+    form().ARecovery->WaitForWrite();
+    EXPECT_EQ(ExpectHoldsDocument(OwnFile(), view().Layers()) == background, c.takes);
+  }
+}
+
 TEST_F(RecoveryTest, AFailedWriteLeavesThePreviousFileWholeAndIsTriedAgain) {
   Draw(qRgba(255, 0, 0, 255));
   form().ARecovery->WriteNow();
@@ -258,6 +353,13 @@ TEST_F(RecoveryTest, YesOpensTheLeftPictureAsAnUntitledDocumentWithUnsavedChange
   EXPECT_FALSE(QFileInfo::exists(Folder() + "4242-1.lock"));
   ASSERT_TRUE(QFileInfo::exists(OwnFile()));
   EXPECT_EQ(ImageIO::Load(OwnFile(), false).Layers.size(), 3u);
+
+  // The first write takes from the picture it opened what did not change.
+  const QByteArray background = ZipEntry(OwnFile(), "data/layer0.png");
+  Draw(qRgba(0, 0, 255, 100));
+  form().ARecovery->WriteNow();
+  form().ARecovery->WaitForWrite();
+  EXPECT_EQ(ExpectHoldsDocument(OwnFile(), layers), background);
 }
 
 TEST_F(RecoveryTest, NoDeletesItAndAPictureOfARunningCopyIsNeverOffered) {

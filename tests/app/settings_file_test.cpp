@@ -239,6 +239,40 @@ TEST_F(SettingsFileTest, AFileListedFirstAndLastKeepsItsFirstPlace) {
   EXPECT_EQ(form().AMostRecentFiles, files.mid(4));
 }
 
+// Lists long enough for the quick reading from the end, in forms that it must leave to the
+// general reading: the answer is the same either way.
+TEST_F(SettingsFileTest, LongListsOfEveryFormGiveTheirNewestFifteen) {
+  QStringList files;
+  for (int n = 1; n <= 20; ++n) files.append(QString("/pictures/file%1.png").arg(n));
+  const auto lines = [&](const char* lineEnd) {
+    QByteArray text;
+    for (int n = 1; n <= 20; ++n)
+      text += QString("%1=%2").arg(n).arg(files[n - 1]).toUtf8() + lineEnd;
+    return text;
+  };
+  struct Case {
+    const char* name;
+    QByteArray section;
+    QStringList expected;
+  };
+  const Case cases[] = {
+      {"as written", lines("\n"), files.mid(5)},
+      {"Windows line ends", lines("\r\n"), files.mid(5)},
+      {"a gap at 7", lines("\n").replace("7=/pictures/file7.png", "7="), files.mid(0, 6)},
+      {"the last two keys swapped",
+       lines("\n").replace("19=/pictures/file19.png\n20=/pictures/file20.png",
+                           "20=/pictures/file20.png\n19=/pictures/file19.png"),
+       files.mid(5)},
+      // The distinct names: 1, 2, 20, 4, ..., 19.
+      {"the newest also at 3",
+       lines("\n").replace("3=/pictures/file3.png", "3=/pictures/file20.png"), files.mid(4, 15)},
+  };
+  for (const Case& c : cases) {
+    RestartWith("[MostRecentFiles]\n" + c.section);
+    EXPECT_EQ(form().AMostRecentFiles, c.expected) << c.name;
+  }
+}
+
 TEST_F(SettingsFileTest, AnEmptyListGivesAnEmptyDropDown) {
   ASSERT_TRUE(form().AMostRecentFiles.isEmpty());
   EXPECT_TRUE(RecentMenu().isEmpty());

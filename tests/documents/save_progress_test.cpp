@@ -73,6 +73,9 @@ TEST_F(SaveProgressTest, ALongSaveShowsTheHourglassAndAdvancesTheProgressBar) {
 TEST_F(SaveProgressTest, TheWindowPaintsButTakesNoInputWhileTheSaveRuns) {
   MakeLargeDocument();
   QTest::mouseClick(form().Draw1, Qt::LeftButton);
+  // The window paints at most once a screen frame: a frame after its last paint, the first
+  // paint the save's loop is asked for runs at once, however quickly the save then ends.
+  QTest::qWait(40);
   const PaintsUnderHourglass paints(form().ProgressBar1);
   bool timerDuringSave = false;
   QTimer::singleShot(0, [&] { timerDuringSave = ScreenCursor() == crHourGlass; });

@@ -119,11 +119,13 @@ TEST_F(UndoTest, UndoingEveryEntryClearsTheModifiedFlag) {
 
 TEST_F(UndoTest, UndoOnAnEmptyStackStillResetsTheDocumentState) {
   form().Undo1->setToolTip("Draw 7");
-  view().Doc().Modified = true;
   Layer& drawing = view().Layers()[1];
+  // A name is part of the document: this one is in the saved document already.
+  drawing.Name = "Sketch";
+  form().MarkSaved();
+  view().Doc().Modified = true;
   drawing.Width = 17;
   drawing.Height = 9;
-  drawing.Name = "Sketch";
   form().Undo3->trigger();
   EXPECT_FALSE(view().Doc().Modified);
   EXPECT_FALSE(form().Save1->isEnabled());

@@ -100,14 +100,14 @@ struct StackStep {
   bool changes;
 };
 
-TEST(ContentVersion, ChangesWithStructurePlacementVisibilityAndPixelsOnly) {
+TEST(ContentVersion, ChangesWithStructurePlacementVisibilityNamesAndPixelsOnly) {
   const std::vector<StackStep> steps = {
       {"moved", [](LayerStack& s) { s[1].PosX += 3; }, true},
       {"display size", [](LayerStack& s) { s[2].Height = 7; }, true},
       {"rotated", [](LayerStack& s) { s[2].Rotate = 90; }, true},
       {"hidden", [](LayerStack& s) { s[1].Visible = false; }, true},
       {"opacity", [](LayerStack& s) { s[1].Opacity = 0.5; }, true},
-      {"renamed", [](LayerStack& s) { s[1].Name = "Other"; }, false},
+      {"renamed", [](LayerStack& s) { s[1].Name = "Other"; }, true},
       {"locked", [](LayerStack& s) { s[2].Locked = true; }, false},
       {"frame shown", [](LayerStack& s) { s[2].VisibleBox = false; }, false},
       {"LayersAdd", [](LayerStack& s) { s.LayersAdd(clWhite); }, true},

@@ -9,9 +9,11 @@ const char kCaption[] = "GDIPlus Drawing With Mouse and Touch Support- ";
 }  // namespace
 
 X11Session::X11Session() {
-  // -displayfd lets the server pick a free display and tell us which.
+  // -displayfd lets the server pick a free display and tell us which; -noreset keeps it
+  // serving while a program the test killed was its last client.
   xvfb_.setProgram("Xvfb");
-  xvfb_.setArguments({"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
+  xvfb_.setArguments(
+      {"-displayfd", "1", "-noreset", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
   xvfb_.start();
   if (!xvfb_.waitForStarted(kStartTimeoutMs)) return;
   if (!xvfb_.waitForReadyRead(kStartTimeoutMs)) return;

@@ -331,6 +331,27 @@ TEST_F(DocumentCommandsTest, SizesBeyondTheLimitOrNotNumbersAreRefusedAndChangeN
   }
 }
 
+// A layered file keeps the names: a rename alone is a change to save (Save enabled, the
+// question before the document goes), and its Undo takes the document back to the saved one.
+TEST_F(DocumentCommandsTest, ARenameAloneIsAChangeToSaveAndItsUndoIsNot) {
+  BuildDocument();
+  form().MarkSaved();
+  ASSERT_FALSE(form().Save1->isEnabled());
+  Rename(1, "Sky", Qt::Key_Return);
+  ASSERT_EQ(layers()[1].Name, "Sky");
+  EXPECT_TRUE(form().Save1->isEnabled());
+  EXPECT_TRUE(form().SaveAs1->isEnabled());
+  dialogs().QueueButton(MessageButton::Cancel);
+  EXPECT_FALSE(form().QuerySaveChanges());
+  ASSERT_EQ(dialogs().Count(), 1);
+  EXPECT_TRUE(dialogs().LastText().startsWith("Save changes to "));
+  form().Undo1->click();
+  EXPECT_EQ(layers()[1].Name, "Drawing Layer 1");
+  EXPECT_FALSE(form().Save1->isEnabled());
+  EXPECT_TRUE(form().QuerySaveChanges());
+  EXPECT_EQ(dialogs().Count(), 1);
+}
+
 TEST_F(DocumentCommandsTest, RenamingRefusesAnEmptyNameAndEscapeKeepsTheOld) {
   Rename(1, "   ", Qt::Key_Return);
   ASSERT_FALSE(dialogs().Asked(DialogKind::Error).empty());

@@ -2,6 +2,10 @@
 #include <QAction>
 #include <QImage>
 #include <QLineEdit>
+#include <QPaintEvent>
+#include <functional>
+#include <new>
+#include <vector>
 
 #include "app/status/status_panels.h"
 #include "layers/layers_fixture.h"
@@ -10,6 +14,24 @@
 #include "platform/system/cursors.h"
 
 namespace {
+
+// Calls back with the region of every paint of a widget.
+class PaintWatch : public QObject {
+ public:
+  PaintWatch(QWidget* target, std::function<void(const QRegion&)> onPaint)
+      : on_paint_(std::move(onPaint)) {
+    target->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) on_paint_(static_cast<QPaintEvent*>(event)->region());
+    return false;
+  }
+
+ private:
+  std::function<void(const QRegion&)> on_paint_;
+};
 
 constexpr int kYesNo = static_cast<int>(MessageButton::Yes) | static_cast<int>(MessageButton::No);
 
@@ -83,6 +105,48 @@ TEST_F(LayersTest, DeletingTheBackgroundAsksAndYesRemovesIt) {
   EXPECT_TRUE(layers()[0].VisibleBox);
   EXPECT_TRUE(view().LayersDrawBox());
   ExpectListInStep();
+}
+
+// Undo of the delete that emptied the document brings back the layer and the file the
+// document was, with its caption, its status panels and the Save buttons as they were.
+TEST_F(LayersTest, UndoAfterDeletingTheLastLayerBringsBackTheDocumentAndItsName) {
+  form().DeleteLayer1->click();
+  const QString fileName = form().AFileName;
+  const QString caption = form().windowTitle();
+  const QImage pixels = layers()[0].Image.ToImage();
+  const QStringList row = Row(0);
+  const bool save = form().Save1->isEnabled();
+  QStringList panels;
+  for (int panel = kFolderPanel; panel <= kZoomPanel; ++panel)
+    panels.append(form().StatusBar1->PanelText(panel));
+  ASSERT_FALSE(fileName.isEmpty());
+  dialogs().QueueButton(MessageButton::Yes);
+  form().DeleteLayer1Click();  // its buttons are disabled with one layer
+  ASSERT_TRUE(layers().IsEmpty());
+  ASSERT_TRUE(form().AFileName.isEmpty());
+  form().Undo1->click();
+  ASSERT_EQ(layers().LayersCount(), 1);
+  EXPECT_EQ(layers()[0].Image.ToImage(), pixels);
+  EXPECT_EQ(form().AFileName, fileName);
+  EXPECT_EQ(form().windowTitle(), caption);
+  EXPECT_EQ(form().ADocument.Params().FileName, fileName);
+  EXPECT_EQ(Row(0).mid(1), row.mid(1));  // renumbered from 0, as after every undo
+  ExpectListInStep();
+  QStringList panelsNow;
+  for (int panel = kFolderPanel; panel <= kZoomPanel; ++panel)
+    panelsNow.append(form().StatusBar1->PanelText(panel));
+  EXPECT_EQ(panelsNow, panels);
+  EXPECT_EQ(form().Save1->isEnabled(), save);
+  // Redo empties it again, as the delete did; a second Undo brings it back once more.
+  form().Redo3->trigger();
+  EXPECT_TRUE(layers().IsEmpty());
+  EXPECT_TRUE(form().AFileName.isEmpty());
+  EXPECT_EQ(list().topLevelItemCount(), 0);
+  for (int panel = kFolderPanel; panel <= kZoomPanel; ++panel)
+    EXPECT_EQ(form().StatusBar1->PanelText(panel), "") << panel;
+  form().Undo1->click();
+  EXPECT_EQ(form().AFileName, fileName);
+  EXPECT_EQ(form().windowTitle(), caption);
 }
 
 TEST_F(LayersTest, DeletingTheBackgroundAnsweredNoKeepsAndRenamesNothing) {
@@ -221,6 +285,59 @@ TEST_F(MergeTest, ThreeLayersAt32BitsMergeIntoTheBackgroundWithTheCornerColourKe
   ExpectNewestUndoStep("Merge Layers", 3);
 }
 
+// A merge that runs out of memory half-way (its copy of the layers already changed) says so
+// and leaves the layers, the current one, their pixels, the list, the undo history and the Save
+// buttons as they were.
+TEST_F(MergeTest, AFailedMergeLeavesTheDocumentAsItWas) {
+  MakeThreeLayers();
+  ClickRow(1);
+  RecordedChange(3, 3);
+  form().RefreshSaveButtons();
+  struct Shown {
+    std::vector<std::uint64_t> ids;
+    std::vector<QImage> pixels;
+    QList<QStringList> rows;
+    int current;
+    QStringList undo;
+    int redo;
+    bool save;
+    bool saveAs;
+    std::uint64_t version;
+    bool operator==(const Shown&) const = default;
+  };
+  const auto shown = [&] {
+    Shown now{{},
+              {},
+              {},
+              layers().LayersCurrent(),
+              {},
+              proc().RedoCount(),
+              form().Save1->isEnabled(),
+              form().SaveAs1->isEnabled(),
+              view().Doc().Version()};
+    for (int i = 0; i < layers().LayersCount(); ++i) {
+      now.ids.push_back(layers()[i].Id);
+      now.pixels.push_back(layers()[i].Image.ToImage());
+      now.rows.append(Row(i));
+    }
+    for (int i = 0; i < proc().UndoCount(); ++i) now.undo.append(proc().UndoCaptions(i));
+    return now;
+  };
+  const Shown before = shown();
+  ASSERT_TRUE(before.save);
+  form().AMergeVisibleLayers = [](LayerStack& copy, bool keepAlpha) {
+    copy.LayersMergeVisible(keepAlpha);
+    throw std::bad_alloc();
+  };
+  form().MergeLayers1->click();
+  ASSERT_EQ(dialogs().Asked(DialogKind::Error).size(), 1u);
+  EXPECT_EQ(dialogs().LastText(),
+            "Not enough memory to merge the layers; the document is unchanged.");
+  EXPECT_TRUE(shown() == before);
+  ExpectListInStep();
+  ExpectLayerButtonsEnabled(true);
+}
+
 TEST_F(MergeTest, ACornerThatIsNotOpaqueKeysNothingOut) {
   MakeThreeLayers();
   layers()[0].Image.Fill(kCorner & 0x00FFFFFFu);
@@ -350,6 +467,38 @@ TEST_F(LayersTest, SyncLayersGivesEveryLayerTheBackgroundsPlaceAndSize) {
   drawing.PosX = 7;
   form().SyncLayers1->setChecked(false);
   EXPECT_EQ(drawing.PosX, 7);
+}
+
+// Ticking Sync Layers repaints the view, which then shows the layer at its new place and size:
+// the layer's move alone asks for no repaint.
+TEST_F(LayersTest, SyncLayersShowsTheLayersInTheirNewPlace) {
+  form().SyncLayers1->setChecked(false);
+  view().SetZoom(100);
+  Layer& drawing = layers()[1];
+  drawing.Image.Fill(0xFFFF0000u);
+  drawing.PosX = 40;
+  drawing.PosY = 30;
+  drawing.Width = 10;
+  drawing.Height = 10;
+  int paints = 0;
+  QRegion painted;
+  PaintWatch watch(view().viewport(), [&](const QRegion& region) {
+    ++paints;
+    painted += region;
+  });
+  view().Update();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return paints > 0; }, 2000));
+  const QPoint uncovered = ScreenOf(5, 5);
+  ASSERT_NE(view().viewport()->grab().toImage().pixel(uncovered), 0xFFFF0000u);
+  paints = 0;
+  painted = {};
+  QTest::mouseClick(form().SyncLayers1, Qt::LeftButton);
+  ASSERT_TRUE(form().SyncLayers1->isChecked());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return paints > 0; }, 2000)) << "the view was not repainted";
+  EXPECT_TRUE(painted.contains(QRect(uncovered, ScreenOf(45, 35))));
+  const QImage shown = view().viewport()->grab().toImage();
+  EXPECT_EQ(shown.pixel(uncovered), 0xFFFF0000u);
+  EXPECT_EQ(shown.pixel(ScreenOf(layers()[0].Width - 1, layers()[0].Height - 1)), 0xFFFF0000u);
 }
 
 TEST_F(LayersTest, SyncPutsLayersAtTheOriginAtTheirBitmapSizeWithoutFrames) {

@@ -63,6 +63,63 @@ TEST_F(IniFileTest, FilesFromElsewhereReadAsTheirTextSays) {
   EXPECT_EQ(entries, QStringList({"k=1", "later=4"}));
 }
 
+// The quick reading of a numbered list answers only for the form in which one is written, and
+// refuses every other, which the general reading then takes.
+TEST_F(IniFileTest, ANumberedListIsReadFromItsEndOnlyInItsWrittenForm) {
+  struct Case {
+    const char* section;
+    bool listed;
+    QStringList newestFirst;  // the values visited
+  };
+  const Case cases[] = {
+      {"1=/a.png\n2=/b b.png\n3=/c.png\n", true, {"/c.png", "/b b.png", "/a.png"}},
+      {"1=/a.png\n\n2=/b.png\n\n", true, {"/b.png", "/a.png"}},
+      {"", true, {}},
+      {"1=/a.png\n3=/c.png\n", false, {"/c.png"}},
+      {"2=/b.png\n3=/c.png\n", false, {"/c.png", "/b.png"}},
+      {"2=/b.png\n1=/a.png\n", false, {"/a.png"}},
+      {"1=/a.png\n1=/a.png\n", false, {"/a.png"}},
+      {"1=/a.png\n2=\n", false, {}},
+      {"1=/a.png\n2= /b.png\n", false, {}},
+      {"1=/a.png\n2=/b.png \n", false, {}},
+      {"1=/a.png\r\n2=/b.png\r\n", false, {}},
+      {"1=<<<END\n2=x\nEND\n", false, {}},
+      {"01=/a.png\n", false, {}},
+      {"1 =/a.png\n", false, {}},
+      {"; comment\n1=/a.png\n", false, {"/a.png"}},
+  };
+  for (const Case& c : cases) {
+    WriteText(QByteArray("[List]\n") + c.section + "[Other]\n9=z\n");
+    const IniFile ini(Path());
+    QStringList visited;
+    const bool listed = ini.ForEachListedValueFromTheEnd(
+        "LIST", [&](QByteArrayView value) { visited.append(QString::fromUtf8(value)); });
+    EXPECT_EQ(listed, c.listed) << c.section;
+    EXPECT_EQ(visited, c.newestFirst) << c.section;
+  }
+}
+
+// A list longer than the 64 bytes searched at once, and lines longer than them; a list whose
+// entries were read already or changed is left to the general reading.
+TEST_F(IniFileTest, ALongNumberedListIsReadWholeAndAChangedOneIsRefused) {
+  QByteArray text = "[List]\n";
+  QStringList expected;
+  for (int n = 1; n <= 300; ++n) {
+    const QString value = QString("/pictures/%1/").arg(n) + QString(n % 97, QChar('x')) + ".png";
+    text += QString("%1=%2\n").arg(n).arg(value).toUtf8();
+    expected.prepend(value);
+  }
+  WriteText(text);
+  IniFile ini(Path());
+  QStringList visited;
+  EXPECT_TRUE(ini.ForEachListedValueFromTheEnd(
+      "List", [&](QByteArrayView value) { visited.append(QString::fromUtf8(value)); }));
+  EXPECT_EQ(visited, expected);
+  ASSERT_EQ(ini.ReadString("List", "300", {}), expected.front());
+  EXPECT_FALSE(ini.ForEachListedValueFromTheEnd("List", [](QByteArrayView) {}));
+  EXPECT_TRUE(ini.ForEachListedValueFromTheEnd("Missing", [](QByteArrayView) {}));
+}
+
 TEST_F(IniFileTest, AnIntegerThatCannotBeReadCountsAsMissing) {
   struct Case {
     const char* text;

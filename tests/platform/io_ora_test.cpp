@@ -357,13 +357,7 @@ LayerStack TallLayers() {
 
 // The merged image of the archive, as Python's zipfile finds it and Qt decodes it.
 QImage MergedImage(const QString& ora) {
-  const Process p = RunProgram(
-      "python3", {"-c",
-                  "import sys, zipfile; "
-                  "sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read('mergedimage.png'))",
-                  ora});
-  EXPECT_EQ(p.code, 0) << p.err.toStdString();
-  return QImage::fromData(p.out, "PNG");
+  return QImage::fromData(ZipEntry(ora, "mergedimage.png"), "PNG");
 }
 
 TEST_F(OraTest, AWriteThatTakesFromTheLastOneHoldsTheDocumentAsAWholeWriteDoes) {

@@ -8,6 +8,7 @@
 #include <QImageWriter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "platform/io/codecs.h"
 #include "platform/io/image_io.h"
@@ -32,17 +33,22 @@ QImage Picture(int width, int height) {
   return image;
 }
 
-QByteArray Written(const QImage& picture, Depth depth, int level,
-                   const pngcodec::WriteOptions& options) {
+QByteArray WrittenRows(const RowSource& rows, Depth depth, int level,
+                       const pngcodec::WriteOptions& options,
+                       const pngcodec::BandReuse& reuse = {}) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   ByteSink sink(&buffer);
   QString error;
-  EXPECT_TRUE(pngcodec::Write(BitmapRows(Bitmap::FromImage(picture)), depth, level, &sink, {},
-                              &error, options))
+  EXPECT_TRUE(pngcodec::Write(rows, depth, level, &sink, {}, &error, options, reuse))
       << error.toStdString();
   return bytes;
+}
+
+QByteArray Written(const QImage& picture, Depth depth, int level,
+                   const pngcodec::WriteOptions& options, const pngcodec::BandReuse& reuse = {}) {
+  return WrittenRows(BitmapRows(Bitmap::FromImage(picture)), depth, level, options, reuse);
 }
 
 // Several bands of rows and a short last one, at both colour depths: read back by ImageMagick,
@@ -182,7 +188,8 @@ namespace {
 
 // A write that takes over the unchanged bands of an earlier one gives the very bytes a fresh
 // write gives, wherever the change lies (a band's own rows, the rows that prime it, the row
-// above them), and an earlier write of another level is not taken from at all.
+// above them). Bands of an earlier write at another level are taken over as well: the stream
+// then mixes levels, and still reads as the picture.
 TEST(PngWriter, TakingOverUnchangedBandsGivesTheBytesOfAFreshWrite) {
   const QImage before = Picture(120, 300);
   const pngcodec::WriteOptions options{2, 8 * 1024};  // bands of about 22 rows
@@ -204,15 +211,7 @@ TEST(PngWriter, TakingOverUnchangedBandsGivesTheBytesOfAFreshWrite) {
     pngcodec::Bands earlierBands;
     pngcodec::BandReuse record;
     record.written = &earlierBands;
-    QByteArray earlier;
-    {
-      QBuffer buffer(&earlier);
-      buffer.open(QIODevice::WriteOnly);
-      ByteSink sink(&buffer);
-      QString error;
-      ASSERT_TRUE(pngcodec::Write(BitmapRows(Bitmap::FromImage(before)), Depth::Rgba32,
-                                  c.earlierLevel, &sink, {}, &error, options, record));
-    }
+    const QByteArray earlier = Written(before, Depth::Rgba32, c.earlierLevel, options, record);
     QImage after = before;
     for (int y = c.changed.top(); y <= c.changed.bottom(); ++y)
       for (int x = c.changed.left(); x <= c.changed.right(); ++x)
@@ -224,14 +223,109 @@ TEST(PngWriter, TakingOverUnchangedBandsGivesTheBytesOfAFreshWrite) {
     reuse.changed = [&](int top, int count) {
       return !c.changed.isEmpty() && top <= c.changed.bottom() && top + count > c.changed.top();
     };
-    QByteArray taken;
-    QBuffer buffer(&taken);
-    buffer.open(QIODevice::WriteOnly);
-    ByteSink sink(&buffer);
-    QString error;
-    ASSERT_TRUE(pngcodec::Write(BitmapRows(Bitmap::FromImage(after)), Depth::Rgba32, 1, &sink, {},
-                                &error, options, reuse));
-    EXPECT_EQ(taken, Written(after, Depth::Rgba32, 1, options));
+    const QByteArray taken = Written(after, Depth::Rgba32, 1, options, reuse);
+    const QByteArray fresh = Written(after, Depth::Rgba32, 1, options);
+    if (c.earlierLevel == 1) {
+      EXPECT_EQ(taken, fresh);
+      continue;
+    }
+    EXPECT_NE(taken, fresh);  // the level-6 bands are in it
+    EXPECT_EQ(QImage::fromData(taken, "png").convertToFormat(QImage::Format_ARGB32), after);
+  }
+}
+
+// Rows that do not say what they hold: every band is compressed from its pixels.
+class PlainRows : public RowSource {
+ public:
+  explicit PlainRows(const Bitmap& image) : rows_(image) {}
+  int Width() const override { return rows_.Width(); }
+  int Height() const override { return rows_.Height(); }
+  QImage Rows(int top, int count) const override { return rows_.Rows(top, count); }
+
+ private:
+  BitmapRows rows_;
+};
+
+// A layer that is mostly one fill compresses each kind of one-colour band once, and gives the
+// very bytes of a write that compresses every band: transparent and opaque, with a stroke
+// across bands, with one at the picture's last rows, and untouched.
+TEST(PngWriter, BandsOfOneColourGiveTheBytesOfCompressedOnes) {
+  const pngcodec::WriteOptions options{3, 4 * 1024};
+  const struct {
+    const char* what;
+    QRgb fill;
+    QRect stroke;
+    Depth depth;
+  } cases[] = {
+      {"transparent, a stroke", 0x00FFFFFF, QRect(20, 100, 90, 70), Depth::Rgba32},
+      {"transparent, untouched", 0x00000000, QRect(), Depth::Rgba32},
+      {"opaque, a stroke at the end", 0xFF806040, QRect(0, 290, 50, 10), Depth::Rgb24},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bitmap layer(150, 300, c.fill);
+    layer.FillRect(c.stroke, 0xC02040A0);
+    const QByteArray compressed = WrittenRows(PlainRows(layer), c.depth, 1, options);
+    EXPECT_EQ(WrittenRows(BitmapRows(layer), c.depth, 1, options), compressed);
+    const QImage read = QImage::fromData(compressed, "png").convertToFormat(QImage::Format_ARGB32);
+    QImage expected = layer.ToImage();
+    if (c.depth == Depth::Rgb24) expected = expected.convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(read, expected.convertToFormat(QImage::Format_ARGB32));
+  }
+}
+
+// A file that records its bands gives them back, and a later write takes over from it the
+// bytes a fresh write has; a record that does not fit the file's image data (a band's size or
+// checksum changed) has nothing taken over, and the write is still the fresh one.
+TEST(PngWriter, RecordedBandsAreTakenOverOnlyWhereTheyFitTheImageData) {
+  const QImage before = Picture(100, 200);
+  pngcodec::WriteOptions options{2, 6 * 1024};
+  options.recordBands = true;
+  pngcodec::Bands written;
+  pngcodec::BandReuse record;
+  record.written = &written;
+  const QByteArray earlier = Written(before, Depth::Rgba32, 6, options, record);
+  const pngcodec::Bands recorded = pngcodec::RecordedBands(earlier);
+  ASSERT_EQ(recorded.bands.size(), written.bands.size());
+  for (std::size_t i = 0; i < written.bands.size(); ++i) {
+    EXPECT_EQ(recorded.bands[i].length, written.bands[i].length);
+    EXPECT_EQ(recorded.bands[i].adler, written.bands[i].adler);
+    EXPECT_EQ(recorded.bands[i].deflatedSize, written.bands[i].deflatedSize);
+  }
+  EXPECT_TRUE(
+      pngcodec::RecordedBands(Written(before, Depth::Rgba32, 6, {2, 6 * 1024})).bands.empty());
+  EXPECT_EQ(QImage::fromData(earlier, "png").convertToFormat(QImage::Format_ARGB32), before);
+
+  // Written at level 1 over a level-6 file: what is taken over shows in the bytes.
+  QImage after = before;
+  after.setPixel(50, 120, qRgba(1, 2, 3, 4));
+  const QByteArray data = pngcodec::ImageData(earlier);
+  const QByteArray fresh = Written(after, Depth::Rgba32, 1, options);
+  const struct {
+    const char* what;
+    std::function<void(pngcodec::Bands&)> spoil;
+    bool takesOver;
+  } cases[] = {
+      {"as recorded", [](pngcodec::Bands&) {}, true},
+      {"a checksum changed", [](pngcodec::Bands& b) { b.bands[1].adler ^= 1; }, false},
+      {"sizes moved between bands",
+       [](pngcodec::Bands& b) {
+         ++b.bands[0].deflatedSize;
+         --b.bands[1].deflatedSize;
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pngcodec::Bands bands = recorded;
+    c.spoil(bands);
+    pngcodec::BandReuse reuse;
+    reuse.earlier = &bands;
+    reuse.earlierData = &data;
+    reuse.changed = [](int top, int count) { return top <= 120 && top + count > 120; };
+    const QByteArray taken = Written(after, Depth::Rgba32, 1, options, reuse);
+    EXPECT_EQ(taken != fresh, c.takesOver);
+    EXPECT_EQ(QImage::fromData(taken, "png").convertToFormat(QImage::Format_ARGB32), after);
   }
 }
 

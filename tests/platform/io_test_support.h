@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -35,6 +36,30 @@ inline int MaxChannelDifference(const QImage& a, const QImage& b) {
     }
   }
   return worst;
+}
+
+// Entries of a zip archive as Python's zipfile reads them (their checksums checked), in the
+// order of names; empty ones when the archive cannot be read.
+inline QList<QByteArray> ZipEntries(const QString& archive, const QStringList& names) {
+  QProcess p;
+  p.start("python3", QStringList{"-c",
+                                 "import base64, sys, zipfile\n"
+                                 "z = zipfile.ZipFile(sys.argv[1])\n"
+                                 "for name in sys.argv[2:]:\n"
+                                 "    print(base64.b64encode(z.read(name)).decode())\n",
+                                 archive} +
+                         names);
+  QList<QByteArray> entries(names.size());
+  if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    return entries;
+  const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
+  for (qsizetype i = 0; i < names.size() && i < lines.size(); ++i)
+    entries[i] = QByteArray::fromBase64(lines[i]);
+  return entries;
+}
+
+inline QByteArray ZipEntry(const QString& archive, const QString& name) {
+  return ZipEntries(archive, {name}).front();
 }
 
 // The JPEG with an EXIF block giving the orientation (6: "turn by 90 degrees to view").

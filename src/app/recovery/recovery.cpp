@@ -151,6 +151,7 @@ bool Recovery::Offer(const QString& path) {
   // The picture is this copy's to keep safe now: the file becomes its own. Should that fail,
   // the file stays to be offered again rather than be lost.
   if (QFile::rename(path, FilePath())) {
+    cache_.Moved(FilePath());
     schedule_.Holds(form_.ADocument.Version());
     QFile::remove(lock.Path());
   }
@@ -179,7 +180,7 @@ void Recovery::Tick() {
     // Undone back to the saved state: nothing left to recover.
     schedule_.Reset(version);
     RemoveFile();
-    cache_.Clear();
+    cache_.Gone(FilePath());  // what it holds of the document's own file stays of use
     return;
   }
   const qint64 now = clock_.elapsed();
@@ -230,7 +231,7 @@ void Recovery::WriteEnded(std::uint64_t id) {
   const std::unique_ptr<Job> job = std::move(job_);
   if (job->Discarded) {
     QFile::remove(job->Path);
-    cache_.Clear();
+    StartFromFileRecord();
     return;
   }
   if (job->Ok) return;
@@ -244,11 +245,16 @@ void Recovery::RemoveFile() {
   QFile::remove(FilePath());
 }
 
+void Recovery::StartFromFileRecord() {
+  cache_.TakeFrom(file_);
+  cache_.Gone(QString());  // a save that failed recorded no file
+}
+
 void Recovery::Discard() {
   if (job_) {
     job_->Discarded = true;
   } else {
-    cache_.Clear();  // the worker, which alone uses it otherwise, is idle
+    StartFromFileRecord();  // the worker, which alone uses the cache otherwise, is idle
   }
   RemoveFile();
   schedule_.Reset(form_.ADocument.Version());
@@ -263,6 +269,11 @@ void Recovery::Finish() {
   lock_.Unlock();
 }
 
-void TForm1::DiscardRecovery() {
-  if (ARecovery) ARecovery->Discard();
+void TForm1::DiscardRecovery(oracodec::WriteCache* fileRecord) {
+  if (!ARecovery) return;
+  if (fileRecord) {
+    fileRecord->Bind(ADocument.Layers());
+    ARecovery->NewFileRecord().TakeFrom(*fileRecord);
+  }
+  ARecovery->Discard();
 }

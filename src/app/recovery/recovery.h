@@ -7,7 +7,8 @@
 //
 // A write after a change takes the layers whose bitmaps did not change from the last write's
 // file and compresses only the changed rows of the others, fast (zlib level 1) and on every
-// core, so that the file costs little to keep up to date.
+// core, so that the file costs little to keep up to date. The first write after the document
+// was saved to OpenRaster, or opened from such a file, takes from that file in the same way.
 //
 // A normal exit, a save and every replacement of the document (New, Open) remove the file. At
 // start-up, pictures left by copies of the program that did not end normally are offered,
@@ -48,6 +49,13 @@ class Recovery : public QObject {
   void Discard();
   // Normal exit: waits for a write in progress and removes the file and the lock.
   void Finish();
+  // An empty record for what the document's OpenRaster file holds: a save to such a file
+  // writes it, the record of such a file just read is put into it, and the next Discard makes
+  // it what the next write takes from. The worker never uses it.
+  oracodec::WriteCache& NewFileRecord() {
+    file_.Clear();
+    return file_;
+  }
 
   // Takes the snapshot and starts the worker on it: the part of a write the GUI thread does.
   void WriteNow();
@@ -66,6 +74,8 @@ class Recovery : public QObject {
 
   void Tick();
   void WriteEnded(std::uint64_t job);
+  // The cache starts from the document's file when a save or an open just recorded it.
+  void StartFromFileRecord();
   void RemoveFile();
   void RemoveLoneLocks();
   void OfferLeftPictures();
@@ -90,6 +100,7 @@ class Recovery : public QObject {
   bool paused_ = false;
   // What the last write left for the next one; used by the worker while a write runs.
   oracodec::WriteCache cache_;
+  oracodec::WriteCache file_;  // see NewFileRecord
   QThreadPool pool_;
 };
 

@@ -19,7 +19,7 @@ namespace {
 const QString kMainForm = QStringLiteral("Main Form");
 const QString kRecentFiles = QStringLiteral("MostRecentFiles");
 // Only the newest entries come back at start-up; while running the list has no limit.
-constexpr qsizetype kRecentFilesRead = 15;
+constexpr std::size_t kRecentFilesRead = 15;
 
 enum WindowStateNumber { kNormal = 0, kMinimized = 1, kMaximized = 2 };
 
@@ -100,14 +100,14 @@ std::string_view View(QByteArrayView name) {
 
 // The newest names of the list, each once, at the place of its first appearance; names compare
 // with case, as Linux file names do.
-QStringList NewestFiles(const std::deque<QByteArrayView>& names, qsizetype most) {
+QStringList NewestFiles(const std::deque<QByteArrayView>& names, std::size_t most) {
   std::unordered_set<std::string_view> seen(names.size());
   std::vector<std::size_t> firsts;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (seen.insert(View(names[i])).second) firsts.push_back(i);
   }
   QStringList newest;
-  const std::size_t from = firsts.size() - std::min(firsts.size(), std::size_t(most));
+  const std::size_t from = firsts.size() - std::min(firsts.size(), most);
   for (std::size_t i = from; i < firsts.size(); ++i)
     newest.append(QString::fromUtf8(names[firsts[i]]));
   return newest;
@@ -118,47 +118,46 @@ QStringList NewestFiles(const std::deque<QByteArrayView>& names, qsizetype most)
 std::size_t Sieve(QByteArrayView name) {
   std::uint64_t end = 0;
   const std::size_t size = static_cast<std::size_t>(name.size());
-  std::memcpy(&end, name.data() + size - std::min<std::size_t>(size, 8),
-              std::min<std::size_t>(size, 8));
+  // A copy of a fixed size for the usual name: it takes no call.
+  if (size >= sizeof end)
+    std::memcpy(&end, name.data() + size - sizeof end, sizeof end);
+  else
+    std::memcpy(&end, name.data(), size);
   return ((end * 0x9E3779B97F4A7C15u) >> 52 ^ size) % 4096;
 }
 
-// The same without holding every name in a table, for a list whose newest names do not appear
-// earlier (as in every list written here): the distinct names at the end, from the place where
-// they number `most`, are the answer when none of them appears before that place, since every
-// other name then appears only before it. Nothing when that does not hold.
-std::optional<QStringList> NewestFilesOfAPlainList(const std::deque<QByteArrayView>& names,
-                                                   qsizetype most) {
-  std::vector<std::size_t> tail;  // the first place of each distinct name at the end
-  std::size_t from = names.size();
-  while (from > 0 && qsizetype(tail.size()) < most) {
-    --from;
-    const auto known = std::find_if(tail.begin(), tail.end(),
-                                    [&](std::size_t t) { return names[t] == names[from]; });
-    if (known == tail.end())
-      tail.push_back(from);
-    else
-      *known = from;
-  }
+// The newest names without holding the whole list, for a list as this program writes it (see
+// IniFile::ForEachListedValueFromTheEnd) whose last `kRecentFilesRead` names all differ: they
+// are the answer when none of them appears earlier in the list, as each then has its first
+// place among them. Nothing when any of that does not hold. One quick pass from the end.
+std::optional<QStringList> NewestFilesOfAPlainList(const IniFile& ini, const QString& section) {
+  std::vector<QByteArrayView> newest;  // the newest first
   std::bitset<4096> sieve;
-  for (const std::size_t t : tail) sieve.set(Sieve(names[t]));
-  for (std::size_t j = 0; j < from; ++j) {
-    if (!sieve[Sieve(names[j])]) continue;
-    for (const std::size_t t : tail) {
-      if (names[j] == names[t]) return std::nullopt;
+  bool repeated = false;
+  const auto listed = [&](QByteArrayView name) {
+    return std::find(newest.begin(), newest.end(), name) != newest.end();
+  };
+  const bool plain = ini.ForEachListedValueFromTheEnd(section, [&](QByteArrayView name) {
+    if (newest.size() < kRecentFilesRead) {
+      repeated = repeated || listed(name);
+      newest.push_back(name);
+      sieve.set(Sieve(name));
+    } else if (!repeated && sieve[Sieve(name)]) {
+      repeated = listed(name);
     }
-  }
-  std::sort(tail.begin(), tail.end());
-  QStringList newest;
-  for (const std::size_t t : tail) newest.append(QString::fromUtf8(names[t]));
-  return newest;
+  });
+  if (!plain || repeated || newest.size() < kRecentFilesRead) return std::nullopt;
+  QStringList files;
+  for (auto name = newest.rbegin(); name != newest.rend(); ++name)
+    files.append(QString::fromUtf8(*name));
+  return files;
 }
 }  // namespace
 
 void TForm1::LoadRecentFiles(const IniFile& ini, const QString& section) {
-  const std::deque<QByteArrayView> values = ValuesBeforeTheGap(ini, section);
-  const std::optional<QStringList> plain = NewestFilesOfAPlainList(values, kRecentFilesRead);
-  AMostRecentFiles = plain ? *plain : NewestFiles(values, kRecentFilesRead);
+  const std::optional<QStringList> plain = NewestFilesOfAPlainList(ini, section);
+  AMostRecentFiles =
+      plain ? *plain : NewestFiles(ValuesBeforeTheGap(ini, section), kRecentFilesRead);
 }
 
 void TForm1::SaveSettings(const QString& iniFileName) {

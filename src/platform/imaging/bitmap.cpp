@@ -566,6 +566,20 @@ QRect Bitmap::areaDifferingFrom(const Bitmap& other) const {
   return area;
 }
 
+bool Bitmap::OneSharedColour(const QRect& r, QRgb* colour) const {
+  const QRect c = r & Rect();
+  if (c.isEmpty()) return false;
+  const Tile* first = tileAt(c.left() / kTileSize, c.top() / kTileSize);
+  for (int ty = c.top() / kTileSize; ty <= c.bottom() / kTileSize; ++ty)
+    for (int tx = c.left() / kTileSize; tx <= c.right() / kTileSize; ++tx)
+      if (tileAt(tx, ty) != first) return false;
+  const QRgb one = first->pixels[0];
+  if (!std::all_of(first->pixels.begin(), first->pixels.end(), [one](QRgb p) { return p == one; }))
+    return false;
+  *colour = one;
+  return true;
+}
+
 void Bitmap::RestoreFrom(const Bitmap& snapshot, const QRect& r) {
   const QRect c = r & Rect() & snapshot.Rect();
   if (c.isEmpty()) return;

@@ -134,6 +134,10 @@ class Bitmap {
   // Where this bitmap may differ from `other`, of the same size: the bounding rectangle of the
   // tiles the two do not share. Empty when they share them all.
   QRect AreaDifferingFrom(const Bitmap& other) const { return areaDifferingFrom(other); }
+  // Whether the part of r inside the bitmap is one colour that one shared tile holds (a fill's),
+  // and that colour; found from the tiles, so that asking costs next to nothing. False for an
+  // area of tiles of their own even when they hold one colour.
+  bool OneSharedColour(const QRect& r, QRgb* colour) const;
 
   // Apply a per-pixel function to every pixel (0xAARRGGBB). fn gets the pixels of one tile at
   // a time and must treat each pixel alone, because a tile shared by many positions is passed

@@ -3,7 +3,7 @@
 // conversions), the parameters it is read and written with, and its change state.
 //
 // Two change signals, for two questions. Version() is the platform's own count of every change
-// to the layers' pixels, placement, visibility or order, to the layer set and to the output
+// to the layers' pixels, placement, visibility, names or order, to the layer set and to the output
 // depth; compared with the version at the last save or open it tells whether there is unsaved
 // work. Modified is the flag the commands set by their own rules (drawing sets it, Save clears
 // it); it drives the Save buttons, and the window's refresh after Undo, Redo and the document

@@ -1,5 +1,6 @@
 #include "platform/imaging/layer_stack.h"
 
+#include <QHash>
 #include <QImage>
 #include <QTransform>
 #include <algorithm>
@@ -283,7 +284,8 @@ std::uint64_t LayerStack::ContentVersion() const {
          {layer.Id, layer.Image.Version(), static_cast<std::uint64_t>(layer.PosX),
           static_cast<std::uint64_t>(layer.PosY), static_cast<std::uint64_t>(layer.Width),
           static_cast<std::uint64_t>(layer.Height), std::bit_cast<std::uint64_t>(layer.Rotate),
-          std::bit_cast<std::uint64_t>(layer.Opacity), static_cast<std::uint64_t>(layer.Visible)})
+          std::bit_cast<std::uint64_t>(layer.Opacity), static_cast<std::uint64_t>(layer.Visible),
+          static_cast<std::uint64_t>(qHash(layer.Name))})
       hash = Mix(hash, part);
   }
   return hash;

@@ -55,10 +55,10 @@ class LayerStack {
   void LayersMerge(int lower, int upper, bool keepAlpha = true);
 
   // The document version: a hash of the layer set and order and of every layer's pixels
-  // (bitmap Version()), placement and visibility. Any such change gives another value and
-  // putting everything back gives the old one, so comparing it with a value taken earlier tells
-  // whether the document differs from that moment. Nothing needs to be flagged by hand. Costs
-  // one step per layer.
+  // (bitmap Version()), placement, visibility and name (a layered file keeps the names). Any such
+  // change gives another value and putting everything back gives the old one, so comparing it with
+  // a value taken earlier tells whether the document differs from that moment. Nothing needs to be
+  // flagged by hand. Costs one step per layer.
   std::uint64_t ContentVersion() const;
 
  private:

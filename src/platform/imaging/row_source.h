@@ -18,6 +18,9 @@ class RowSource {
   // Rows [top, top + count) clipped to the picture, as Format_ARGB32 (non-premultiplied);
   // an empty image when none of them lies inside.
   virtual QImage Rows(int top, int count) const = 0;
+  // Whether rows [top, top + count) are known, without reading them, to be one colour; and
+  // which. A source that cannot tell cheaply says no.
+  virtual bool OneColour(int /*top*/, int /*count*/, QRgb* /*colour*/) const { return false; }
 };
 
 // A bitmap's pixels as they are.
@@ -28,6 +31,9 @@ class BitmapRows : public RowSource {
   int Height() const override { return image_.Height(); }
   QImage Rows(int top, int count) const override {
     return image_.ReadRegion(QRect(0, top, image_.Width(), count));
+  }
+  bool OneColour(int top, int count, QRgb* colour) const override {
+    return image_.OneSharedColour(QRect(0, top, image_.Width(), count), colour);
   }
 
  private:

@@ -99,7 +99,6 @@ struct Bands {
   int width = 0;
   int height = 0;
   bool alpha = false;
-  int level = -1;
   int bandBytes = 0;
   std::vector<BandRecord> bands;
 };
@@ -107,9 +106,10 @@ struct Bands {
 struct WriteOptions {
   int threads = 0;             // 0: every core, within a memory budget
   int bandBytes = 256 * 1024;  // of filtered image data a thread compresses at a time
+  bool recordBands = false;    // the bands are recorded in the file, for RecordedBands
 };
 struct BandReuse {
-  // An earlier write of a picture of the same size, depth and level: its bands, its image data
+  // An earlier write of a picture of the same size and depth: its bands, its image data
   // (ImageData of its file) and whether rows [top, top + count) have changed since. Bands whose
   // rows have not are taken over as they are.
   const Bands* earlier = nullptr;
@@ -119,6 +119,9 @@ struct BandReuse {
 };
 // The image data of a PNG: its IDAT chunks joined, one zlib stream; empty when it is no PNG.
 QByteArray ImageData(const QByteArray& png);
+// The bands a write with recordBands recorded in the PNG; none (an empty list) in another PNG.
+// They are the file's word only: BandReuse takes them over only where they fit its image data.
+Bands RecordedBands(const QByteArray& png);
 // Writes rows as an 8-bit RGBA (depth Rgba32) or RGB (any other depth) PNG, the image data
 // deflated at zlib level `compression` (0 to 9).
 bool Write(const RowSource& rows, Depth depth, int compression, ByteSink* sink,

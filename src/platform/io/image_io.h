@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/imaging/bitmap.h"
@@ -49,6 +50,9 @@ struct LoadResult {
   bool Damaged = false;
   // The open was stopped through its progress callback; nothing was read.
   bool Stopped = false;
+  // Of an OpenRaster file: what it holds, for the crash-recovery writes of the document made
+  // from it (oracodec::WriteCache::Bind).
+  std::shared_ptr<oracodec::WriteCache> FileRecord;
 };
 
 // Called during an open with the share done so far, 0 to 100, on the thread that reads;

@@ -16,9 +16,50 @@
 #include <functional>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "platform/io/codecs.h"
+
+// ---- What a write keeps for the next ------------------------------------------------------
+
+namespace oracodec {
+
+// One PNG entry of the earlier file: what it was made from and how its image data was cut.
+struct KeptEntry {
+  QString Name;  // in the earlier file
+  enum class Kind { Bitmap, Shown, Merged } Of = Kind::Bitmap;
+  Layer From;             // the layer (with its bitmap) it was made from; none for the merged image
+  pngcodec::Bands Bands;  // none: those the PNG records, if any
+  std::optional<quint32> Crc;  // as the earlier file's archive states it
+};
+
+// A file's size and age, taken when asked (QFileInfo would look when first asked for them).
+struct FileStamp {
+  qint64 Size;
+  QDateTime Modified;
+  explicit FileStamp(const QString& path) {
+    const QFileInfo file(path);
+    Size = file.size();
+    Modified = file.lastModified();
+  }
+  bool operator==(const FileStamp& other) const {
+    return Size == other.Size && Modified == other.Modified;
+  }
+};
+
+struct CacheState {
+  QString Path;                    // of the earlier file
+  std::optional<FileStamp> Stamp;  // and what it was like when written or read
+  std::vector<KeptEntry> Entries;
+  std::vector<Layer> Composed;  // the layers of the earlier merged image
+  QRect Canvas;
+  // The write in progress, which becomes the last once its file is in place.
+  std::vector<KeptEntry> NewEntries;
+  std::vector<Layer> NewComposed;
+};
+
+}  // namespace oracodec
 
 namespace {
 
@@ -108,6 +149,13 @@ class ZipReader {
                         ZipErrorText(code));
     return false;
   }
+  // An archive in memory that another keeps: the source stays the caller's.
+  bool Open(zip_source_t* source) {
+    zip_source_keep(source);
+    zip_ = zip_open_from_source(source, ZIP_RDONLY, nullptr);
+    if (!zip_) zip_source_free(source);
+    return zip_ != nullptr;
+  }
   // The entry's index, or -1 when the archive has no entry of that name.
   zip_int64_t Find(const QString& name) const {
     return zip_name_locate(zip_, name.toUtf8().constData(), 0);
@@ -124,6 +172,15 @@ class ZipReader {
         !(stat.valid & ZIP_STAT_SIZE) || stat.size > static_cast<zip_uint64_t>(LLONG_MAX))
       return -1;
     return static_cast<qint64>(stat.size);
+  }
+  // The CRC-32 the archive states for the entry's data, which reading it to its end checks.
+  std::optional<quint32> StatedCrc(zip_int64_t index) const {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (index < 0 || zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
+        !(stat.valid & ZIP_STAT_CRC))
+      return std::nullopt;
+    return stat.crc;
   }
   // The whole entry, refused before it is unpacked when it states more than limit, and
   // refused when it turns out not to be the size it states.
@@ -222,10 +279,17 @@ class ZipWriter {
     return true;
   }
 
-  bool Finish(QIODevice* device, QString* error) {
+  // Closes the archive and copies it to the device; `written`, when set, is first shown the
+  // archive as it was built (the checksums it states, say).
+  bool Finish(QIODevice* device, QString* error,
+              const std::function<void(const ZipReader& archive)>& written = {}) {
     if (zip_close(zip_) != 0) return Failed(error);
     zip_ = nullptr;
     data_.clear();
+    if (written) {
+      ZipReader archive;
+      if (archive.Open(buffer_)) written(archive);
+    }
     if (zip_source_open(buffer_) != 0) {
       *error = WithReason(QStringLiteral("the archive cannot be built"),
                           zip_error_strerror(zip_source_error(buffer_)));
@@ -706,9 +770,45 @@ LoadedLayer Loaded(const Layer& layer) {
   return loaded;
 }
 
+using oracodec::KeptEntry;
+
+// What the file holds, for the recovery writes of the document made from it: each layer's
+// entries with the layer read from them, and the merged image with the layers it shows.
+std::shared_ptr<oracodec::WriteCache> RecordOf(const QString& path,
+                                               const oracodec::FileStamp& stamp,
+                                               const ZipReader& zip, const Stack& stack,
+                                               const LayerStack& layers) {
+  auto record = std::make_shared<oracodec::WriteCache>();
+  oracodec::CacheState& state = *record->State;
+  state.Path = path;
+  state.Stamp = stamp;
+  const auto keep = [&](const QString& name, KeptEntry::Kind kind, const Layer& from) {
+    const zip_int64_t index = zip.Find(name);
+    if (index < 0) return;
+    KeptEntry kept;
+    kept.Name = name;
+    kept.Of = kind;
+    kept.From = from;
+    kept.Crc = zip.StatedCrc(index);
+    state.Entries.push_back(std::move(kept));
+  };
+  const int count = static_cast<int>(stack.Layers.size());
+  for (int i = 0; i < count; ++i) {
+    const StackLayer& entry = stack.Layers[static_cast<std::size_t>(i)];
+    const Layer& layer = layers[count - 1 - i];  // the stack lists the top layer first
+    keep(BitmapSource(entry), KeptEntry::Kind::Bitmap, layer);
+    if (!entry.OwnSource.isEmpty()) keep(entry.Source, KeptEntry::Kind::Shown, layer);
+  }
+  keep(QStringLiteral("mergedimage.png"), KeptEntry::Kind::Merged, Layer());
+  for (int i = 0; i < layers.LayersCount(); ++i) state.Composed.push_back(layers[i]);
+  state.Canvas = QRect(QPoint(), stack.Canvas);
+  return record;
+}
+
 bool ReadFile(const QString& path, const oracodec::Limits& limits, LoadResult* out,
               QString* error) {
   AllowLargestImages();
+  const oracodec::FileStamp before(path);
   ZipReader zip;
   Stack stack;
   if (!zip.Open(path, error) || !CheckMimeType(zip, error) ||
@@ -730,6 +830,9 @@ bool ReadFile(const QString& path, const oracodec::Limits& limits, LoadResult* o
   if (!stack.Layers.empty()) {
     for (int i = 0; i < layers.LayersCount(); ++i) out->Layers.push_back(Loaded(layers[i]));
     out->Image = oracodec::Composite(layers, QRect(QPoint(0, 0), stack.Canvas));
+    // Only a file that stayed as it was while it was read is what the layers hold.
+    if (before == oracodec::FileStamp(path))
+      out->FileRecord = RecordOf(path, before, zip, stack, layers);
   } else {
     out->Image = Bitmap(stack.Canvas.width(), stack.Canvas.height(), 0x00000000u);
   }
@@ -885,42 +988,103 @@ class ShownRows : public RowSource {
 
 namespace oracodec {
 
-// One PNG entry of the last write: what it was made from and how its image data was cut.
-struct KeptEntry {
-  QString Name;  // in the last write's file
-  enum class Kind { Bitmap, Shown, Merged } Of = Kind::Bitmap;
-  Layer From;  // the layer (with its bitmap) it was made from; none for the merged image
-  pngcodec::Bands Bands;
-};
-
-struct CacheState {
-  QString Path;  // of the last write's file, and what it was like when written
-  qint64 Size = -1;
-  QDateTime Modified;
-  std::vector<KeptEntry> Entries;
-  std::vector<Layer> Composed;  // the layers of the last merged image
-  QRect Canvas;
-  // The write in progress, which becomes the last once its file is in place.
-  std::vector<KeptEntry> NewEntries;
-  std::vector<Layer> NewComposed;
-};
-
 WriteCache::WriteCache() : State(std::make_unique<CacheState>()) {}
 WriteCache::~WriteCache() = default;
 
 void WriteCache::Written(const QString& path) {
-  const QFileInfo file(path);
   State->Path = path;
-  State->Size = file.size();
-  State->Modified = file.lastModified();
+  State->Stamp = FileStamp(path);
   State->Entries = std::move(State->NewEntries);
   State->Composed = std::move(State->NewComposed);
   State->NewEntries.clear();
   State->NewComposed.clear();
 }
 
+void WriteCache::Moved(const QString& path) {
+  State->Path = path;
+}
+
 void WriteCache::Clear() {
   *State = CacheState();
+}
+
+void WriteCache::Gone(const QString& path) {
+  if (State->Path == path) Clear();
+}
+
+void WriteCache::TakeFrom(WriteCache& other) {
+  State.swap(other.State);
+  other.Clear();
+}
+
+}  // namespace oracodec
+
+namespace {
+
+// Whether two layers show alike: at the same place, size and rotation, as opaque and as visible.
+bool SameShowing(const Layer& a, const Layer& b) {
+  return a.PosX == b.PosX && a.PosY == b.PosY && DisplaySize(a) == DisplaySize(b) &&
+         a.Rotate == b.Rotate && a.Opacity == b.Opacity && a.Visible == b.Visible;
+}
+
+bool SameBitmap(const Layer& a, const Layer& b) {
+  return a.Image.Version() == b.Image.Version() && a.Image.Rect() == b.Image.Rect() &&
+         a.Image.HasAlphaChannel() == b.Image.HasAlphaChannel();
+}
+
+// The document's layer whose bitmap is still the one that `read` was read with.
+const Layer* Unchanged(const LayerStack& document, const Layer& read) {
+  for (int i = 0; i < document.LayersCount(); ++i)
+    if (SameBitmap(document[i], read)) return &document[i];
+  return nullptr;
+}
+
+bool ShowsNothing(const Layer& layer) {
+  QRgb colour = 0;
+  return !layer.Visible || layer.Opacity <= 0.0 ||
+         (layer.Image.HasAlphaChannel() &&
+          layer.Image.OneSharedColour(layer.Image.Rect(), &colour) && qAlpha(colour) == 0);
+}
+
+// Whether the document composes to what the layers read did: those layers in their order,
+// shown alike on the same canvas, and between them only layers that show nothing.
+bool ComposesAsRead(const LayerStack& document, const oracodec::CacheState& read) {
+  if (CanvasOf(document) != read.Canvas) return false;
+  std::size_t next = 0;
+  for (int i = 0; i < document.LayersCount(); ++i) {
+    const Layer& layer = document[i];
+    if (next < read.Composed.size() && SameBitmap(layer, read.Composed[next]) &&
+        SameShowing(layer, read.Composed[next])) {
+      ++next;
+    } else if (!ShowsNothing(layer)) {
+      return false;
+    }
+  }
+  return next == read.Composed.size();
+}
+
+}  // namespace
+
+namespace oracodec {
+
+void WriteCache::Bind(const LayerStack& document) {
+  CacheState& state = *State;
+  const bool composes = ComposesAsRead(document, state);
+  std::vector<KeptEntry> bound;
+  for (KeptEntry& kept : state.Entries) {
+    if (kept.Of == KeptEntry::Kind::Merged) {
+      if (composes) bound.push_back(std::move(kept));
+      continue;
+    }
+    const Layer* layer = Unchanged(document, kept.From);
+    if (!layer || (kept.Of == KeptEntry::Kind::Shown && !SameShowing(*layer, kept.From))) continue;
+    kept.From = *layer;
+    bound.push_back(std::move(kept));
+  }
+  state.Entries = std::move(bound);
+  state.Composed.clear();
+  for (int i = 0; i < document.LayersCount(); ++i) state.Composed.push_back(document[i]);
+  state.Canvas = CanvasOf(document);
 }
 
 }  // namespace oracodec
@@ -928,7 +1092,6 @@ void WriteCache::Clear() {
 namespace {
 
 using oracodec::CacheState;
-using oracodec::KeptEntry;
 
 // Whether a layer shows the same way: the same layer at the same place, size, rotation,
 // opacity and visibility, with a bitmap of the same size and alpha channel.
@@ -960,9 +1123,8 @@ class EntryWriter {
       : zip_(zip), level_(level), cache_(cache) {
     if (!cache_) return;
     cache_->NewEntries.clear();
-    const QFileInfo file(cache_->Path);
-    const bool unchanged = !cache_->Path.isEmpty() && file.size() == cache_->Size &&
-                           file.lastModified() == cache_->Modified;
+    const bool unchanged = !cache_->Path.isEmpty() && cache_->Stamp &&
+                           *cache_->Stamp == oracodec::FileStamp(cache_->Path);
     QString ignored;
     if (unchanged && earlier_.Open(cache_->Path, &ignored)) return;
     cache_->Entries.clear();  // the file is gone or another: nothing can be taken from it
@@ -989,10 +1151,12 @@ class EntryWriter {
   }
 
  private:
+  // The entry's bytes, when the archive still states the checksum it did (reading checks it).
   bool ReadKept(const KeptEntry& kept, QByteArray* png) {
     const zip_int64_t index = earlier_.Find(kept.Name);
     QString ignored;
-    return index >= 0 && earlier_.ReadWhole(index, earlier_.StatedSize(index), png, &ignored);
+    return index >= 0 && kept.Crc && earlier_.StatedCrc(index) == kept.Crc &&
+           earlier_.ReadWhole(index, earlier_.StatedSize(index), png, &ignored);
   }
 
   bool TakeOver(const KeptEntry& kept, QByteArray* png, pngcodec::Bands* bands) {
@@ -1006,10 +1170,14 @@ class EntryWriter {
     pngcodec::BandReuse options;
     QByteArray earlierPng;
     QByteArray earlierData;
+    pngcodec::Bands earlierBands;
     if (reuse.Kept && reuse.RowsChanged && ReadKept(*reuse.Kept, &earlierPng)) {
       earlierData = pngcodec::ImageData(earlierPng);
+      // An entry of a file read has the bands its PNG records.
+      const bool fromFile = reuse.Kept->Bands.bands.empty();
+      earlierBands = fromFile ? pngcodec::RecordedBands(earlierPng) : reuse.Kept->Bands;
       earlierPng.clear();
-      options.earlier = &reuse.Kept->Bands;
+      options.earlier = &earlierBands;
       options.earlierData = &earlierData;
       options.changed = reuse.RowsChanged;
     }
@@ -1019,7 +1187,9 @@ class EntryWriter {
     buffer.open(QIODevice::WriteOnly);
     ByteSink sink(&buffer);
     const Depth depth = alpha ? Depth::Rgba32 : Depth::Rgb24;
-    if (pngcodec::Write(rows, depth, level_, &sink, {}, error, {}, options) && sink.Ok())
+    pngcodec::WriteOptions cut;
+    cut.recordBands = true;  // for the writes that follow an Open of this file
+    if (pngcodec::Write(rows, depth, level_, &sink, {}, error, cut, options) && sink.Ok())
       return true;
     if (!sink.Ok()) *error = sink.Error();
     return false;
@@ -1131,8 +1301,13 @@ bool WriteFile(QIODevice* device, const LayerStack& layers, const IOParams& para
   kept.Of = KeptEntry::Kind::Merged;
   const Reuse reuse = state ? MergedReuse(entries, state, layers, canvas) : Reuse();
   if (!entries.Add("mergedimage.png", merged, true, reuse, kept, error) ||
-      !AddPng(zip, "Thumbnails/thumbnail.png", Thumbnail(merged), params, error) ||
-      !zip.Finish(device, error))
+      !AddPng(zip, "Thumbnails/thumbnail.png", Thumbnail(merged), params, error))
+    return false;
+  const auto checksums = [state](const ZipReader& archive) {
+    for (KeptEntry& entry : state->NewEntries)
+      entry.Crc = archive.StatedCrc(archive.Find(entry.Name));
+  };
+  if (!zip.Finish(device, error, state ? checksums : std::function<void(const ZipReader&)>()))
     return false;
   if (state) {
     state->Canvas = canvas;

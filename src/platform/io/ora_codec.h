@@ -40,10 +40,13 @@ struct Limits {
 constexpr Limits kLimits{};
 constexpr int kThumbnailSide = 256;
 
-// What a write leaves for the next write of the same document to the same file, so that it
-// encodes only what changed since: layers whose bitmap did not change are copied from the
-// earlier file as they are, and of the others (and of the merged image) only the bands of rows
-// that changed are compressed again. Used by one thread at a time.
+// What a write leaves for the next write of the same document, so that it encodes only what
+// changed since: layers whose bitmap did not change are copied from the earlier file as they
+// are, and of the others (and of the merged image) only the bands of rows that changed are
+// compressed again. The earlier file is the last recovery write's, or the document's own file
+// just saved or opened (Read keeps a record of it in LoadResult::FileRecord). An entry is
+// copied only while the file is the size and age it was, and only when the archive states the
+// CRC-32 it stated then (which reading the entry checks). Used by one thread at a time.
 struct CacheState;
 class WriteCache {
  public:
@@ -54,8 +57,18 @@ class WriteCache {
 
   // The last write is now the file at path.
   void Written(const QString& path);
+  // The file moved to path (renamed, the same file).
+  void Moved(const QString& path);
   // Forgets everything, releasing the bitmaps it holds.
   void Clear();
+  // Clear when what it takes from is the file at path.
+  void Gone(const QString& path);
+  // Takes what other holds, leaving it empty.
+  void TakeFrom(WriteCache& other);
+  // The record of a file read, bound to the document made from it: its layers are found by
+  // their bitmaps (those not changed since the file was read), and the merged image is kept
+  // when the document shows what the file's layers show (its other layers all transparent).
+  void Bind(const LayerStack& document);
 
   std::unique_ptr<CacheState> State;  // the last write's, then the one in progress's
 };

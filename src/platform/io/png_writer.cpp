@@ -7,6 +7,12 @@
 // heuristic picks (the smallest sum of the filtered bytes taken as signed), so the file is the
 // size a plain libpng write gives. libpng writes the chunks.
 //
+// Bands of rows that are one colour throughout (the untouched parts of a new layer) come out
+// the same wherever they lie, so each kind is compressed once a write. A write may record how
+// its image data was cut in a private chunk of its own ("bnDS", after the image data, which
+// other readers skip), so that a later write of the same picture read from the file takes
+// over the bands whose rows have not changed.
+//
 // libpng reports errors by longjmp; every libpng call sits in a small function of its own
 // that catches the jump and owns nothing with a destructor.
 #include <png.h>
@@ -16,7 +22,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <new>
+#include <tuple>
 #include <vector>
 
 #include "platform/io/codecs.h"
@@ -30,6 +39,11 @@ constexpr int kFilters = 5;                 // None, Sub, Up, Average, Paeth
 // A band being made holds about this many copies of its filtered data: the rows read, their
 // samples, the filter candidates, the filtered rows, deflate's state and its output.
 constexpr int kBandCopies = 7;
+constexpr char kBandsChunk[] = "bnDS";  // ancillary, private, not to be copied by editors
+constexpr char kBandsVersion = 1;
+constexpr qsizetype kBandRecordBytes = 12;
+// The end of the empty stored block that a sync flush ends with.
+constexpr uchar kSyncFlushEnd[] = {0, 0, 0xFF, 0xFF};
 
 struct PngWriteSession {
   png_structp png = nullptr;
@@ -322,24 +336,44 @@ class IdatWriter {
   uLong adler_ = adler32(0, nullptr, 0);
 };
 
-// The bands of an earlier write that a write may take over: those of the same layout and level
-// whose rows have not changed since.
+quint32 BigEndian32At(const uchar* p) {
+  return quint32{p[0]} << 24 | quint32{p[1]} << 16 | quint32{p[2]} << 8 | p[3];
+}
+
+// The bands of an earlier write that a write may take over: those of the same layout whose
+// rows have not changed since. (Bands deflated at another level join the stream as well.) The
+// record must fit the data: every band the length of its rows, ending where a sync flush
+// ends, the checksums combining into the stream's own.
 class Earlier {
  public:
-  Earlier(const pngcodec::BandReuse& options, const Layout& layout, int level, int bandBytes) {
+  Earlier(const pngcodec::BandReuse& options, const Layout& layout, int bandBytes) {
     const pngcodec::Bands* bands = options.earlier;
     if (!bands || !options.earlierData || !options.changed || bands->width != layout.width ||
-        bands->height != layout.height || bands->alpha != layout.alpha || bands->level != level ||
+        bands->height != layout.height || bands->alpha != layout.alpha ||
         bands->bandBytes != bandBytes ||
         bands->bands.size() != static_cast<std::size_t>(layout.bands))
       return;
+    const QByteArray& data = *options.earlierData;
     // The earlier data is the whole zlib stream: its two bytes of header, then the bands.
     qint64 at = 2;
-    for (const pngcodec::BandRecord& band : bands->bands) {
-      offsets_.push_back(at);
+    uLong adler = adler32(0, nullptr, 0);
+    for (int i = 0; i < layout.bands; ++i) {
+      const pngcodec::BandRecord& band = bands->bands[static_cast<std::size_t>(i)];
       at += band.deflatedSize;
+      const bool fits =
+          band.deflatedSize > 0 && at + 4 <= data.size() &&
+          band.length == qint64{layout.rowBytes + 1} * RowsOf(layout, i).count &&
+          (i == layout.bands - 1 ||
+           std::memcmp(data.constData() + at - 4, kSyncFlushEnd, sizeof kSyncFlushEnd) == 0);
+      if (!fits) {
+        offsets_.clear();
+        return;
+      }
+      adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
+      offsets_.push_back(at - band.deflatedSize);
     }
-    if (at + 4 != options.earlierData->size()) offsets_.clear();
+    const auto* end = reinterpret_cast<const uchar*>(data.constData()) + at;
+    if (at + 4 != data.size() || BigEndian32At(end) != adler) offsets_.clear();
   }
 
   // Band i taken over into *out; false when it must be made again.
@@ -357,21 +391,87 @@ class Earlier {
   std::vector<qint64> offsets_;  // of each band in the earlier data; empty: none is taken
 };
 
+// Bands of one colour throughout, with the rows that prime them, keyed by what they are made
+// of: such a band is the same wherever it lies.
+class OneColourBands {
+ public:
+  Band Get(QRgb colour, const BandRows& rows, bool last, const std::function<Band()>& make) {
+    const Key key{colour, rows.above, rows.primed, rows.count, last};
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      const auto found = made_.find(key);
+      if (found != made_.end()) return found->second;
+    }
+    Band band = make();
+    const std::lock_guard<std::mutex> lock(mutex_);
+    made_.emplace(key, band);
+    return band;
+  }
+
+ private:
+  using Key = std::tuple<QRgb, int, int, int, bool>;
+  std::mutex mutex_;
+  std::map<Key, Band> made_;
+};
+
+// The private chunk that records how the image data was cut: a version, the band size, then
+// each band's filtered length, Adler-32 and deflated size, big-endian.
+QByteArray BandsChunk(const pngcodec::Bands& bands) {
+  QByteArray chunk(1, kBandsVersion);
+  chunk += BigEndian32(static_cast<uLong>(bands.bandBytes));
+  for (const pngcodec::BandRecord& band : bands.bands)
+    chunk += BigEndian32(static_cast<uLong>(band.length)) + BigEndian32(band.adler) +
+             BigEndian32(static_cast<uLong>(band.deflatedSize));
+  return chunk;
+}
+
+// Calls fn(type, data, length) for each chunk of a PNG; false when the bytes are no PNG or a
+// chunk runs past their end.
+template <class Fn>
+bool ForEachChunk(const QByteArray& png, Fn fn) {
+  if (!png.startsWith("\x89PNG\r\n\x1a\n")) return false;
+  for (qsizetype at = 8; at + 12 <= png.size();) {
+    const auto* p = reinterpret_cast<const uchar*>(png.constData() + at);
+    const qint64 length = BigEndian32At(p);
+    if (at + 12 + length > png.size()) return false;
+    fn(QByteArrayView(png.constData() + at + 4, 4), p + 8, length);
+    at += 12 + length;
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace pngcodec {
 
 QByteArray ImageData(const QByteArray& png) {
   QByteArray data;
-  if (!png.startsWith("\x89PNG\r\n\x1a\n")) return data;
-  for (qsizetype at = 8; at + 12 <= png.size();) {
-    const auto* p = reinterpret_cast<const uchar*>(png.constData() + at);
-    const qint64 length = qint64{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3];
-    if (at + 12 + length > png.size()) return QByteArray();
-    if (std::memcmp(p + 4, "IDAT", 4) == 0) data.append(png.constData() + at + 8, length);
-    at += 12 + length;
-  }
-  return data;
+  const bool whole = ForEachChunk(png, [&](QByteArrayView type, const uchar* bytes, qint64 length) {
+    if (type == "IDAT") data.append(reinterpret_cast<const char*>(bytes), length);
+  });
+  return whole ? data : QByteArray();
+}
+
+Bands RecordedBands(const QByteArray& png) {
+  Bands bands;
+  bool plain = false;  // 8-bit RGB or RGBA, not interlaced: what Write writes
+  ForEachChunk(png, [&](QByteArrayView type, const uchar* p, qint64 length) {
+    if (type == "IHDR" && length == 13) {
+      bands.width = static_cast<int>(std::min<quint32>(BigEndian32At(p), INT_MAX));
+      bands.height = static_cast<int>(std::min<quint32>(BigEndian32At(p + 4), INT_MAX));
+      bands.alpha = p[9] == PNG_COLOR_TYPE_RGB_ALPHA;
+      plain = p[8] == 8 && (p[9] == PNG_COLOR_TYPE_RGB || bands.alpha) && p[12] == 0;
+    }
+    // Every band holds a row at least: a record of more bands than rows is no record.
+    if (type != kBandsChunk || length < 5 || p[0] != kBandsVersion ||
+        (length - 5) % kBandRecordBytes != 0 || (length - 5) / kBandRecordBytes > bands.height)
+      return;
+    bands.bandBytes = static_cast<int>(std::min<quint32>(BigEndian32At(p + 1), INT_MAX));
+    bands.bands.clear();
+    for (const uchar* r = p + 5; r < p + length; r += kBandRecordBytes)
+      bands.bands.push_back({BigEndian32At(r), BigEndian32At(r + 4), BigEndian32At(r + 8)});
+  });
+  return plain ? bands : Bands();
 }
 
 bool Write(const RowSource& rows, Depth depth, int compression, ByteSink* sink,
@@ -388,15 +488,21 @@ bool Write(const RowSource& rows, Depth depth, int compression, ByteSink* sink,
   IdatWriter idat(&session, level);
   std::vector<Band> bands(static_cast<std::size_t>(layout.bands));
   const int threads = options.threads > 0 ? options.threads : ThreadsFor(layout, options.bandBytes);
-  const Earlier earlier(reuse, layout, level, options.bandBytes);
-  pngcodec::Bands record{layout.width, layout.height, layout.alpha, level, options.bandBytes, {}};
+  const Earlier earlier(reuse, layout, options.bandBytes);
+  OneColourBands oneColour;
+  pngcodec::Bands record{layout.width, layout.height, layout.alpha, options.bandBytes, {}};
   written = written &&
             ParallelInOrder(
                 layout.bands, threads, 2 * threads,
                 [&](int i) {
                   Band& band = bands[static_cast<std::size_t>(i)];
-                  if (!earlier.Take(reuse, RowsOf(layout, i), i, &band))
-                    band = MakeBand(rows, layout, level, i);
+                  const BandRows b = RowsOf(layout, i);
+                  if (earlier.Take(reuse, b, i, &band)) return;
+                  const auto make = [&] { return MakeBand(rows, layout, level, i); };
+                  QRgb colour = 0;
+                  band = rows.OneColour(b.Read(), b.ReadCount(), &colour)
+                             ? oneColour.Get(colour, b, i == layout.bands - 1, make)
+                             : make();
                 },
                 [&](int i) {
                   const Band& band = bands[static_cast<std::size_t>(i)];
@@ -407,7 +513,9 @@ bool Write(const RowSource& rows, Depth depth, int compression, ByteSink* sink,
                   if (progress) progress(static_cast<double>(i + 1) / layout.bands);
                   return added;
                 }) &&
-            idat.Finish() && WriteChunk(&session, "IEND", QByteArray());
+            idat.Finish() &&
+            (!options.recordBands || WriteChunk(&session, kBandsChunk, BandsChunk(record))) &&
+            WriteChunk(&session, "IEND", QByteArray());
   if (written && reuse.written) *reuse.written = std::move(record);
   if (written) return true;
   *error = session.message[0] ? QString::fromLatin1(session.message)

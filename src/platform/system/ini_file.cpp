@@ -1,9 +1,15 @@
 #include "platform/system/ini_file.h"
 
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <QFile>
 #include <QHash>
+#include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +58,57 @@ qsizetype IndexOf(QByteArrayView text, char c) {
 bool NeedsMultiLine(QByteArrayView value) {
   return !value.isEmpty() &&
          (IsBlank(value.front()) || IsBlank(value.back()) || value.contains('\n'));
+}
+
+// One bit for each '\n' among the `size` (at most 64) bytes from `bytes`, bit i for bytes[i].
+std::uint64_t LineBreaksIn(const char* bytes, qsizetype size) {
+  std::uint64_t breaks = 0;
+#if defined(__SSE2__)
+  if (size == 64) {
+    const __m128i newline = _mm_set1_epi8('\n');
+    for (int part = 0; part < 4; ++part) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes) + part);
+      const auto hits = std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, newline)));
+      breaks |= std::uint64_t(hits) << (16 * part);
+    }
+    return breaks;
+  }
+#endif
+  for (qsizetype i = 0; i < size; ++i) breaks |= std::uint64_t(bytes[i] == '\n') << i;
+  return breaks;
+}
+
+// Where the last '\n' before `end` is, or -1. The 64 bytes before a place are searched at
+// once: a long list has many short lines, and a search call for each costs more than the rest
+// of a line's reading.
+qsizetype LastLineBreakBefore(QByteArrayView text, qsizetype end) {
+  constexpr qsizetype kBlock = 64;
+  for (; end >= kBlock; end -= kBlock) {
+    const std::uint64_t breaks = LineBreaksIn(text.data() + end - kBlock, kBlock);
+    if (breaks != 0) return end - 1 - std::countl_zero(breaks);
+  }
+  const std::uint64_t breaks = LineBreaksIn(text.data(), end);
+  return breaks != 0 ? kBlock - 1 - std::countl_zero(breaks) : -1;
+}
+
+// n for a line "n=..." whose key is n >= 1 as "%d" writes it, else 0; `keySize` is set to the
+// key's length.
+qsizetype ListedKey(QByteArrayView line, qsizetype& keySize) {
+  constexpr qsizetype kMostDigits = 18;
+  qsizetype n = 0;
+  keySize = 0;
+  while (keySize < line.size() && keySize < kMostDigits && line[keySize] >= '0' &&
+         line[keySize] <= '9')
+    n = n * 10 + (line[keySize++] - '0');
+  const bool canonical = keySize > 0 && line[0] != '0';
+  return canonical && keySize < line.size() && line[keySize] == '=' ? n : 0;
+}
+
+// A value that the general reading takes as it stands: not empty, without blanks around it,
+// not the start of a multi-line value.
+bool IsPlainValue(QByteArrayView value) {
+  return !value.isEmpty() && !IsBlank(value.front()) && !IsBlank(value.back()) &&
+         !(value.size() >= 3 && value[0] == '<' && value[1] == '<' && value[2] == '<');
 }
 
 // Reads the lines of a file one at a time, without their line ends.
@@ -358,6 +415,29 @@ void IniFile::ForEachEntry(
     return;
   }
   for (const Data::Entry& entry : found->entries) visit(entry.key, entry.value);
+}
+
+bool IniFile::VisitListedValuesFromTheEnd(const QString& section, ValueVisitor visit,
+                                          void* context) const {
+  const Data::Section* found = data_->FindSection(section.toUtf8());
+  if (!found) return true;
+  if (found->unread.size() != 1) return false;
+  const QByteArrayView text = found->unread.front();
+  qsizetype expected = -1;  // the key of the line above the last one read; -1 before the first
+  for (qsizetype end = text.size(); end > 0;) {
+    const qsizetype start = LastLineBreakBefore(text, end) + 1;
+    const QByteArrayView line = text.sliced(start, end - start);
+    end = start - 1;
+    if (line.isEmpty()) continue;
+    qsizetype keySize = 0;
+    const qsizetype key = ListedKey(line, keySize);
+    if (key == 0 || (expected >= 0 && key != expected)) return false;
+    const QByteArrayView value = line.sliced(keySize + 1);
+    if (!IsPlainValue(value)) return false;
+    visit(context, value);
+    expected = key - 1;
+  }
+  return expected <= 0;
 }
 
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
