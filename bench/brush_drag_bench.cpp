@@ -10,7 +10,9 @@
 #include <QImage>
 #include <QStringList>
 #include <QThread>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "e2e_steps.h"
 #include "large_vs_small.h"
@@ -117,23 +119,38 @@ double CpuMillisecondsPerEvent(int side) {
   return (end - start) * 1000.0 / kEvents;
 }
 
+// The middle of a few drags per size, the sizes taken in turns: other work on the machine
+// moves a single drag's figure by a quarter either way.
+constexpr int kDragsPerSize = 3;
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 void BM_BrushDragProgramCpuPerEvent(benchmark::State& state) {
-  double small = 0;
-  double large = 0;
+  std::vector<double> small;
+  std::vector<double> large;
   for (auto _ : state) {
-    small = CpuMillisecondsPerEvent(kSmallSide);
-    large = CpuMillisecondsPerEvent(kLargeSide);
+    for (int drag = 0; drag < kDragsPerSize; ++drag) {
+      small.push_back(CpuMillisecondsPerEvent(kSmallSide));
+      large.push_back(CpuMillisecondsPerEvent(kLargeSide));
+    }
   }
-  if (small <= 0 || large <= 0) {
+  const auto failed = [](double ms) { return ms <= 0; };
+  if (std::any_of(small.begin(), small.end(), failed) ||
+      std::any_of(large.begin(), large.end(), failed)) {
     state.SkipWithError("the program could not be started, or its drag did not draw at 100 %");
     return;
   }
-  state.counters["ms_per_event_1024"] = small;
-  state.counters["ms_per_event_8192"] = large;
-  state.counters["ratio"] = large / small;
+  const double smallMs = Median(small);
+  const double largeMs = Median(large);
+  state.counters["ms_per_event_1024"] = smallMs;
+  state.counters["ms_per_event_8192"] = largeMs;
+  state.counters["ratio"] = largeMs / smallMs;
   // Against the 0.6 ms allowance of a motion event.
-  state.counters["of_allowance_1024"] = small / 0.6;
-  state.counters["of_allowance_8192"] = large / 0.6;
+  state.counters["of_allowance_1024"] = smallMs / 0.6;
+  state.counters["of_allowance_8192"] = largeMs / 0.6;
 }
 BENCHMARK(BM_BrushDragProgramCpuPerEvent)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
