@@ -22,6 +22,7 @@
 
 #include "platform/imaging/bitmap.h"
 #include "platform/imaging/row_source.h"
+#include "platform/io/byte_reader.h"
 #include "platform/io/byte_sink.h"
 #include "platform/io/file_head.h"
 #include "platform/io/format_registry.h"
@@ -47,6 +48,20 @@ struct DecodedImage {
 // Told the share of the picture decoded so far, 0 to 1, on the thread that decodes; false
 // stops the decoding, which then fails at once.
 using DecodeProgress = std::function<bool(double share)>;
+
+// Tells progress the share decoded; a stop ends the decode as a refusal, "stopped", which the
+// caller of the read tells from a failure by its own record of the stop.
+inline void ReportOrStop(const DecodeProgress& progress, double share) {
+  if (progress && !progress(share)) Refuse(QStringLiteral("stopped"));
+}
+
+// DecodeMapped for a decoder that reports its progress.
+inline bool DecodeMapped(const QString& path,
+                         void (*decode)(Bytes*, DecodedImage*, const DecodeProgress&),
+                         const DecodeProgress& progress, DecodedImage* out, QString* error) {
+  return DecodeMapped(
+      path, [&](Bytes* in, DecodedImage* decoded) { decode(in, decoded, progress); }, out, error);
+}
 
 // The depth of a file storing bitsPerPixel bits a pixel: palette depths up to 8, colour above.
 Depth DepthOfBits(int bitsPerPixel);
@@ -86,7 +101,8 @@ namespace pngcodec {
 bool Read(const QString& path, DecodedImage* out, QString* error,
           const DecodeProgress& progress = {});
 // The same for a PNG held inside another file (an icon's entry).
-bool ReadBytes(const uchar* data, qint64 size, DecodedImage* out, QString* error);
+bool ReadBytes(const uchar* data, qint64 size, DecodedImage* out, QString* error,
+               const DecodeProgress& progress = {});
 
 // The image data of a write, band by band, so that a later write of mostly the same rows takes
 // over the bands whose rows did not change instead of compressing them again.
@@ -131,7 +147,8 @@ bool Write(const RowSource& rows, Depth depth, int compression, ByteSink* sink,
 
 namespace tgacodec {
 // Targa files of every kind: colour-mapped, true colour and grey, plain or RLE.
-bool Read(const QString& path, DecodedImage* out, QString* error);
+bool Read(const QString& path, DecodedImage* out, QString* error,
+          const DecodeProgress& progress = {});
 // Writes rows as uncompressed true colour, 32 bits with alpha (depth Rgba32) or 24 bits.
 bool Write(const RowSource& rows, Depth depth, ByteSink* sink, const RowProgress& progress);
 }  // namespace tgacodec
@@ -151,18 +168,21 @@ bool Read(const QString& path, DecodedImage* out, QString* error,
 namespace iconcodec {
 // Icons and cursors: the largest entry, at the highest depth for that size; PNG entries and
 // device-independent bitmaps of 1 to 32 bits with their transparency masks.
-bool Read(const QString& path, DecodedImage* out, QString* error);
+bool Read(const QString& path, DecodedImage* out, QString* error,
+          const DecodeProgress& progress = {});
 }  // namespace iconcodec
 
 namespace pnmcodec {
 // Portable bit, grey and pixel maps, plain and raw, up to 16 bits a sample.
-bool Read(const QString& path, DecodedImage* out, QString* error);
+bool Read(const QString& path, DecodedImage* out, QString* error,
+          const DecodeProgress& progress = {});
 }  // namespace pnmcodec
 
 namespace qtcodec {
-// Reads path with Qt's plugin `format` (never another one).
+// Reads path with Qt's plugin `format` (never another one). Qt's decode itself runs as one
+// step: progress hears of it before and after, and during what follows it.
 bool Read(const QString& path, const char* format, const FileHead& head, const IOParams& params,
-          DecodedImage* out, QString* error);
+          DecodedImage* out, QString* error, const DecodeProgress& progress = {});
 // Writes image to device with Qt format `format`.
 bool Write(QIODevice* device, const QImage& image, const char* format, const IOParams& params,
            QString* error);

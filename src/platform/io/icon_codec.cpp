@@ -101,7 +101,7 @@ class BitmapEntry {
     maskStride_ = maskStride;
   }
 
-  void Decode(DecodedImage* out) const {
+  void Decode(DecodedImage* out, const DecodeProgress& progress) const {
     QImage image(width_, height_, QImage::Format_ARGB32);
     if (image.isNull()) throw std::bad_alloc();
     const bool alpha = bits_ == 32 && AnyAlpha();
@@ -118,6 +118,8 @@ class BitmapEntry {
         }
         line[x] = c;
       }
+      if ((y + 1) % Bitmap::kTileSize == 0 || y + 1 == height_)
+        ReportOrStop(progress, static_cast<double>(y + 1) / height_);
     }
     out->FileDepth = transparent ? Depth::Rgba32 : DepthOfBits(bits_);
     if (!transparent) image.reinterpretAsFormat(QImage::Format_RGB32);
@@ -168,14 +170,14 @@ class BitmapEntry {
   qint64 maskStride_ = 0;
 };
 
-void Decode(Bytes* in, DecodedImage* out) {
+void Decode(Bytes* in, DecodedImage* out, const DecodeProgress& progress) {
   const Entry entry = BestEntry(in, in->Data(), in->Size());
   if (IsPng(entry.data, entry.size)) {
     QString error;
-    if (!pngcodec::ReadBytes(entry.data, entry.size, out, &error)) Refuse(error);
+    if (!pngcodec::ReadBytes(entry.data, entry.size, out, &error, progress)) Refuse(error);
   } else {
     Bytes data(entry.data, entry.size);
-    BitmapEntry(&data).Decode(out);
+    BitmapEntry(&data).Decode(out, progress);
   }
   out->DecodedBy = Codec::OwnIcon;
 }
@@ -184,8 +186,8 @@ void Decode(Bytes* in, DecodedImage* out) {
 
 namespace iconcodec {
 
-bool Read(const QString& path, DecodedImage* out, QString* error) {
-  return DecodeMapped(path, Decode, out, error);
+bool Read(const QString& path, DecodedImage* out, QString* error, const DecodeProgress& progress) {
+  return DecodeMapped(path, Decode, progress, out, error);
 }
 
 }  // namespace iconcodec

@@ -89,15 +89,15 @@ bool Decode(const ImageFormat& format, const QString& path, const FileHead& head
     case Codec::OwnPng:
       return pngcodec::Read(path, out, error, progress);
     case Codec::OwnTga:
-      return tgacodec::Read(path, out, error);
+      return tgacodec::Read(path, out, error, progress);
     case Codec::OwnGif:
       return gifcodec::Read(path, out, error, progress);
     case Codec::OwnIcon:
-      return iconcodec::Read(path, out, error);
+      return iconcodec::Read(path, out, error, progress);
     case Codec::OwnPnm:
-      return pnmcodec::Read(path, out, error);
+      return pnmcodec::Read(path, out, error, progress);
     case Codec::Qt:
-      return qtcodec::Read(path, format.ReadName, head, params, out, error);
+      return qtcodec::Read(path, format.ReadName, head, params, out, error, progress);
     case Codec::Magick:
       return magickcodec::Read(path, format.ReadName, stated, params.PSD_LoadLayers, out, error,
                                progress);
@@ -135,18 +135,20 @@ LoadResult Loaded(const ImageFormat& format, DecodedImage decoded) {
   return result;
 }
 
-// OpenRaster files, by their name or their first bytes, go to their own reader only.
-LoadResult LoadLayered(const QString& path, const QString& shown) {
-  LoadResult result;
-  QString error;
-  if (!oracodec::Read(path, &result, &error)) return Failed(shown, error);
-  result.DecodedBy = Codec::Ora;
-  return result;
-}
-
 LoadResult Stopped() {
   LoadResult result;
   result.Stopped = true;
+  return result;
+}
+
+// OpenRaster files, by their name or their first bytes, go to their own reader only.
+LoadResult LoadLayered(const QString& path, const QString& shown, const LoadProgress& progress) {
+  LoadResult result;
+  QString error;
+  const bool ok = oracodec::Read(path, &result, &error, oracodec::kLimits, progress);
+  if (result.Stopped || (progress && !progress(100))) return Stopped();
+  if (!ok) return Failed(shown, error);
+  result.DecodedBy = Codec::Ora;
   return result;
 }
 
@@ -159,7 +161,7 @@ LoadResult LoadChecked(const QString& path, const QString& shown, bool checkUnkn
   QString reason;
   const ImageFormat* format = FormatOf(path, head, checkUnknown, &reason);
   if (!format) return Failed(shown, reason);
-  if (format->ReadCodec == Codec::Ora) return LoadLayered(path, shown);
+  if (format->ReadCodec == Codec::Ora) return LoadLayered(path, shown, progress);
   bool stopped = false;
   const DecodeProgress decoding = [&](double share) {
     stopped = stopped || !progress(static_cast<int>(share * 100));

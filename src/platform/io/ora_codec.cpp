@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <QtEndian>
@@ -603,13 +602,6 @@ LayerStack OverTransparency(const LayerStack& layers, const QRect& canvas) {
   return stack;
 }
 
-Bitmap BitmapOf(QImage image) {
-  const bool alpha = image.hasAlphaChannel();
-  Bitmap bitmap = Bitmap::FromImage(std::move(image).convertToFormat(QImage::Format_ARGB32));
-  if (!alpha) bitmap.SetHasAlphaChannel(false);
-  return bitmap;
-}
-
 // A few samples for each pixel of the thumbnail, then a smooth reduction: close to scaling the
 // whole picture down, for the cost of composing a thousand rows of it.
 QImage Thumbnail(const RowSource& merged) {
@@ -629,11 +621,6 @@ QImage Thumbnail(const RowSource& merged) {
       to[x] = from[static_cast<int>((x + 0.5) * size.width() / sampled.width())];
   }
   return samples.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
-
-// Qt refuses images above its allocation limit (in MiB); ours is 256 megapixels of 4 bytes.
-void AllowLargestImages() {
-  if (QImageReader::allocationLimit() < 1024) QImageReader::setAllocationLimit(1024);
 }
 
 // ---- Reading ------------------------------------------------------------------------------
@@ -722,20 +709,55 @@ bool LocateLayers(ZipReader& zip, const Stack& stack, const oracodec::Limits& li
   return WithinLimits(stack.Canvas, extents, limits, error);
 }
 
+// The reports of a read: each layer's decode, then the composing, takes its share of the
+// open by its pixels. A stop is kept, so that the read ends stopped whichever step heard it.
+class ReadProgress {
+ public:
+  ReadProgress(const LoadProgress& progress, const std::vector<long long>& weights)
+      : progress_(progress) {
+    for (const long long weight : weights) {
+      starts_.push_back(total_);
+      weights_.push_back(static_cast<double>(std::max(weight, 1LL)));
+      total_ += weights_.back();
+    }
+  }
+
+  // False once stopped.
+  bool Report(std::size_t step, double share) {
+    if (progress_ && !stopped_)
+      stopped_ =
+          !progress_(static_cast<int>(100 * (starts_[step] + share * weights_[step]) / total_));
+    return !stopped_;
+  }
+  DecodeProgress Of(std::size_t step) {
+    if (!progress_) return {};
+    return [this, step](double share) { return Report(step, share); };
+  }
+  bool Stopped() const { return stopped_; }
+
+ private:
+  const LoadProgress& progress_;
+  std::vector<double> starts_;
+  std::vector<double> weights_;
+  double total_ = 0;
+  bool stopped_ = false;
+};
+
+// Decoded by our own PNG decoder, band by band with progress: false when stopped, with
+// nothing kept. A layer that decodes only in part is refused: the file is damaged.
 bool DecodeLayer(ZipReader& zip, const StackLayer& entry, const LayerSource& source, Layer* out,
-                 QString* error) {
+                 const DecodeProgress& progress, QString* error) {
   const QString name = BitmapSource(entry);
   QByteArray png;
   if (!zip.ReadWhole(source.Index, PngSizeBound(source.Head), &png, error)) return false;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer, "png");
-  reader.setAutoDetectImageFormat(false);
-  QImage image;
-  const QSize size = source.Head.Size;
-  if (reader.size() != size || !reader.read(&image) || image.size() != size) {
+  DecodedImage image;
+  QString reason;
+  const bool decoded = pngcodec::ReadBytes(reinterpret_cast<const uchar*>(png.constData()),
+                                           png.size(), &image, &reason, progress);
+  if (!decoded || image.Partial ||
+      QSize(image.Pixels.Width(), image.Pixels.Height()) != source.Head.Size) {
     *error = WithReason("the layer " + name + " of the OpenRaster file cannot be decoded",
-                        reader.errorString());
+                        image.Partial ? QString() : reason);
     return false;
   }
   const QPoint place = BitmapPlace(entry);
@@ -747,7 +769,7 @@ bool DecodeLayer(ZipReader& zip, const StackLayer& entry, const LayerSource& sou
   out->Rotate = entry.Rotate;
   out->Opacity = entry.Opacity;
   out->Visible = entry.Visible;
-  out->Image = BitmapOf(std::move(image));
+  out->Image = std::move(image.Pixels);
   return true;
 }
 
@@ -805,9 +827,35 @@ std::shared_ptr<oracodec::WriteCache> RecordOf(const QString& path,
   return record;
 }
 
-bool ReadFile(const QString& path, const oracodec::Limits& limits, LoadResult* out,
-              QString* error) {
-  AllowLargestImages();
+// What the layers show on canvas, band by band with progress: empty when stopped.
+Bitmap ComposeBands(const LayerStack& layers, const QRect& canvas, const DecodeProgress& progress) {
+  const FlattenedRows rows(OverTransparency(layers, canvas), true);
+  Bitmap composed(canvas.width(), canvas.height(), 0x00000000u);
+  for (int top = 0; top < rows.Height(); top += Bitmap::kTileSize) {
+    const int count = std::min(Bitmap::kTileSize, rows.Height() - top);
+    composed.WriteRows(top, rows.Rows(top, count));
+    if (progress && !progress(static_cast<double>(top + count) / rows.Height())) return Bitmap();
+  }
+  return composed;
+}
+
+// Ends a read that failed or was stopped; a stopped one says so in out, with nothing read.
+bool Ended(const ReadProgress& report, LoadResult* out) {
+  *out = LoadResult();
+  out->Stopped = report.Stopped();
+  return false;
+}
+
+// Each layer's decode in the order the read decodes them (bottom first), then the composing.
+std::vector<long long> StepWeights(const Stack& stack, const std::vector<LayerSource>& sources) {
+  std::vector<long long> weights;
+  for (std::size_t i = sources.size(); i-- > 0;) weights.push_back(PixelsOf(sources[i].Head.Size));
+  weights.push_back(PixelsOf(stack.Canvas));
+  return weights;
+}
+
+bool ReadFile(const QString& path, const oracodec::Limits& limits, const LoadProgress& progress,
+              LoadResult* out, QString* error) {
   const oracodec::FileStamp before(path);
   ZipReader zip;
   Stack stack;
@@ -816,11 +864,21 @@ bool ReadFile(const QString& path, const oracodec::Limits& limits, LoadResult* o
     return false;
   std::vector<LayerSource> sources;
   if (!LocateLayers(zip, stack, limits, &sources, error)) return false;
+  ReadProgress report(progress, StepWeights(stack, sources));
   LayerStack layers;
   for (std::size_t i = stack.Layers.size(); i-- > 0;) {
     Layer layer;
-    if (!DecodeLayer(zip, stack.Layers[i], sources[i], &layer, error)) return false;
+    const std::size_t step = stack.Layers.size() - 1 - i;
+    if (!DecodeLayer(zip, stack.Layers[i], sources[i], &layer, report.Of(step), error) ||
+        !report.Report(step, 1))
+      return Ended(report, out);
     Append(layers, i + 1 == stack.Layers.size(), layer);
+  }
+  Bitmap composed;
+  if (!stack.Layers.empty()) {
+    composed =
+        ComposeBands(layers, QRect(QPoint(0, 0), stack.Canvas), report.Of(stack.Layers.size()));
+    if (report.Stopped()) return Ended(report, out);
   }
   *out = LoadResult();
   out->Ok = true;
@@ -829,7 +887,7 @@ bool ReadFile(const QString& path, const oracodec::Limits& limits, LoadResult* o
   out->SamplesPerPixel = 4;
   if (!stack.Layers.empty()) {
     for (int i = 0; i < layers.LayersCount(); ++i) out->Layers.push_back(Loaded(layers[i]));
-    out->Image = oracodec::Composite(layers, QRect(QPoint(0, 0), stack.Canvas));
+    out->Image = std::move(composed);
     // Only a file that stayed as it was while it was read is what the layers hold.
     if (before == oracodec::FileStamp(path))
       out->FileRecord = RecordOf(path, before, zip, stack, layers);
@@ -1334,8 +1392,9 @@ bool Guarded(QString* error, F&& work) {
 
 namespace oracodec {
 
-bool Read(const QString& path, LoadResult* out, QString* error, const Limits& limits) {
-  return Guarded(error, [&] { return ReadFile(path, limits, out, error); });
+bool Read(const QString& path, LoadResult* out, QString* error, const Limits& limits,
+          const LoadProgress& progress) {
+  return Guarded(error, [&] { return ReadFile(path, limits, progress, out, error); });
 }
 
 bool Write(QIODevice* device, const LayerStack& layers, const IOParams& params, QString* error,
@@ -1344,9 +1403,7 @@ bool Write(QIODevice* device, const LayerStack& layers, const IOParams& params, 
 }
 
 Bitmap Composite(const LayerStack& layers, const QRect& canvas) {
-  LayerStack merged = OverTransparency(layers, canvas);
-  merged.LayersMergeAll();
-  return merged[0].Image;
+  return ComposeBands(layers, canvas, {});
 }
 
 }  // namespace oracodec

@@ -74,8 +74,11 @@ class WriteCache {
 };
 
 // Reads the file: the layers bottom first in out->Layers, their composite in out->Image.
-// False with the reason in *error when the file is broken or beyond the limits.
-bool Read(const QString& path, LoadResult* out, QString* error, const Limits& limits = kLimits);
+// False with the reason in *error when the file is broken or beyond the limits. Progress hears
+// of each band of each layer's decode and of the composing; when it stops the read, false with
+// out->Stopped set and nothing kept.
+bool Read(const QString& path, LoadResult* out, QString* error, const Limits& limits = kLimits,
+          const LoadProgress& progress = {});
 // Writes layers (index 0 the background, whose place and size give the canvas) to device.
 // Layer PNGs are deflated at params.PNG_Compression. Layers beyond the limits are refused.
 // With a cache, takes what it can from the file of the last write and keeps this one's.

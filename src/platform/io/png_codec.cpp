@@ -190,11 +190,12 @@ bool Read(const QString& path, DecodedImage* out, QString* error, const DecodePr
   return DecodeFrom(&session, out, error, progress);
 }
 
-bool ReadBytes(const uchar* data, qint64 size, DecodedImage* out, QString* error) {
+bool ReadBytes(const uchar* data, qint64 size, DecodedImage* out, QString* error,
+               const DecodeProgress& progress) {
   PngSession session;
   session.data = data;
   session.size = size;
-  return DecodeFrom(&session, out, error);
+  return DecodeFrom(&session, out, error, progress);
 }
 
 }  // namespace pngcodec

@@ -137,7 +137,7 @@ Depth FileDepthOf(const Header& h) {
   return h.kind == kGrey ? Depth::Palette8 : Depth::Rgb24;
 }
 
-void Decode(Bytes* in, DecodedImage* out) {
+void Decode(Bytes* in, DecodedImage* out, const DecodeProgress& progress) {
   const Header h = ReadHeader(in);
   QString tooLarge;
   if (!WithinSizeLimits(QSize(h.width, h.height), &tooLarge)) Refuse(tooLarge);
@@ -150,6 +150,7 @@ void Decode(Bytes* in, DecodedImage* out) {
     const int count = std::min(Bitmap::kTileSize, h.height - top);
     for (int i = 0; i < count; ++i) ReadRow(h, &samples, reinterpret_cast<QRgb*>(band.scanLine(i)));
     out->Pixels.WriteRows(top, band);
+    ReportOrStop(progress, static_cast<double>(top + count) / h.height);
   }
   out->FileDepth = FileDepthOf(h);
   out->DecodedBy = Codec::OwnPnm;
@@ -159,8 +160,8 @@ void Decode(Bytes* in, DecodedImage* out) {
 
 namespace pnmcodec {
 
-bool Read(const QString& path, DecodedImage* out, QString* error) {
-  return DecodeMapped(path, Decode, out, error);
+bool Read(const QString& path, DecodedImage* out, QString* error, const DecodeProgress& progress) {
+  return DecodeMapped(path, Decode, progress, out, error);
 }
 
 }  // namespace pnmcodec

@@ -48,31 +48,43 @@ Depth FileDepth(const char* format, const FileHead& head, const QImage& image) {
   return DepthOfBits(static_cast<int>(head.U16LE(28)));
 }
 
+// Qt's decode is one call without a hook: the share of the open it stands for in the reports.
+constexpr double kDecodedShare = 0.9;
+
+bool StopAsked(const DecodeProgress& progress, double share) {
+  return progress && !progress(share);
+}
+
 // Qt reads a 32-bit BMP without bit fields as opaque; its fourth byte is the alpha, unless it
-// is 0 everywhere, which is how most writers leave that byte unused.
-void ApplyBmpAlpha(const QString& path, const FileHead& head, QImage* image) {
-  if (head.U16LE(28) != 32 || head.U32LE(30) != 0 || image->hasAlphaChannel()) return;
+// is 0 everywhere, which is how most writers leave that byte unused. False when stopped.
+bool ApplyBmpAlpha(const QString& path, const FileHead& head, QImage* image,
+                   const DecodeProgress& progress) {
+  if (head.U16LE(28) != 32 || head.U32LE(30) != 0 || image->hasAlphaChannel()) return true;
   const qint64 width = static_cast<qint32>(head.U32LE(18));
   const qint64 height = static_cast<qint32>(head.U32LE(22));
-  if (width != image->width() || std::abs(height) != image->height()) return;
+  if (width != image->width() || std::abs(height) != image->height()) return true;
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return;
+  if (!file.open(QIODevice::ReadOnly)) return true;
   const qint64 offset = head.U32LE(10);
   const qint64 bytes = width * std::abs(height) * 4;
-  if (offset + bytes > file.size()) return;
+  if (offset + bytes > file.size()) return true;
   const uchar* data = file.map(offset, bytes);
-  if (!data) return;
+  if (!data) return true;
   bool anyAlpha = false;
   for (qint64 i = 3; i < bytes && !anyAlpha; i += 4) anyAlpha = data[i] != 0;
-  if (!anyAlpha) return;
+  if (!anyAlpha) return true;
   *image = std::move(*image).convertToFormat(QImage::Format_ARGB32);
+  const double rowShare = (1 - kDecodedShare) / image->height();
   for (int row = 0; row < image->height(); ++row) {
     const int y = height > 0 ? image->height() - 1 - row : row;
     auto* line = reinterpret_cast<QRgb*>(image->scanLine(y));
     const uchar* in = data + static_cast<qint64>(row) * width * 4;
     for (int x = 0; x < image->width(); ++x)
       line[x] = (line[x] & 0x00FFFFFFu) | (in[x * 4 + 3] << 24);
+    if ((row + 1) % Bitmap::kTileSize == 0 && StopAsked(progress, kDecodedShare + row * rowShare))
+      return false;
   }
+  return true;
 }
 
 // Qt's reader knows the 40, 108 and 124-byte BMP headers but not the 52 and 56-byte ones,
@@ -132,7 +144,7 @@ QString ReasonOf(const QImageReader& reader) {
 namespace qtcodec {
 
 bool Read(const QString& path, const char* format, const FileHead& head, const IOParams& params,
-          DecodedImage* out, QString* error) {
+          DecodedImage* out, QString* error, const DecodeProgress& progress) {
   RaiseAllocationLimitOnce();
   const std::unique_ptr<QIODevice> device = OpenForQt(path, format, head);
   QImageReader reader(device.get(), format);
@@ -144,13 +156,16 @@ bool Read(const QString& path, const char* format, const FileHead& head, const I
   }
   const QSize size = reader.size();
   if (size.isValid() && !WithinSizeLimits(size, error)) return false;
+  if (StopAsked(progress, 0)) return false;
   QImage image;
   if (!reader.read(&image)) {
     *error = ReasonOf(reader);
     return false;
   }
-  if (!WithinSizeLimits(image.size(), error)) return false;
-  if (IsBmp(format) && params.BMP_HandleTransparency) ApplyBmpAlpha(path, head, &image);
+  if (!WithinSizeLimits(image.size(), error) || StopAsked(progress, kDecodedShare)) return false;
+  if (IsBmp(format) && params.BMP_HandleTransparency &&
+      !ApplyBmpAlpha(path, head, &image, progress))
+    return false;
   out->FileDepth = FileDepth(format, head, image);
   out->Image = std::move(image);
   out->DecodedBy = Codec::Qt;

@@ -178,11 +178,12 @@ class PixelStream {
 
 // Rows go into bands of tile rows, aligned to the bitmap's tiles whichever way the file runs.
 void DecodeRows(const Header& h, PixelStream* pixels, const PixelDecoder& decode, bool alpha,
-                Bitmap* out) {
+                Bitmap* out, const DecodeProgress& progress) {
   QImage band(h.width, Bitmap::kTileSize, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   if (band.isNull()) throw std::bad_alloc();
   *out = Bitmap(h.width, h.height, 0xFF000000u);
   const int lastTop = (h.height - 1) / Bitmap::kTileSize * Bitmap::kTileSize;
+  int done = 0;
   for (int top = h.TopDown() ? 0 : lastTop; top >= 0 && top < h.height;
        top += h.TopDown() ? Bitmap::kTileSize : -Bitmap::kTileSize) {
     const int count = std::min(Bitmap::kTileSize, h.height - top);
@@ -192,6 +193,8 @@ void DecodeRows(const Header& h, PixelStream* pixels, const PixelDecoder& decode
         line[h.RightToLeft() ? h.width - 1 - col : col] = decode(pixels->Next());
     }
     out->WriteRows(top, band);
+    done += count;
+    ReportOrStop(progress, static_cast<double>(done) / h.height);
   }
 }
 
@@ -200,7 +203,7 @@ Depth FileDepthOf(const Header& h) {
   return h.Kind() == kTrueColour ? Depth::Rgb24 : Depth::Palette8;
 }
 
-void Decode(Bytes* in, DecodedImage* out) {
+void Decode(Bytes* in, DecodedImage* out, const DecodeProgress& progress) {
   const Header h = ReadHeader(in);
   const QString problem = HeaderProblem(h);
   if (!problem.isEmpty()) Refuse(problem);
@@ -211,7 +214,7 @@ void Decode(Bytes* in, DecodedImage* out) {
   // Plain pixels must all be there before anything is allocated for them.
   if (!h.Rle()) in->Require(static_cast<qint64>(h.width) * h.height * BytesPer(h.pixelBits));
   PixelStream pixels(in, h);
-  DecodeRows(h, &pixels, decode, HoldsAlpha(h), &out->Pixels);
+  DecodeRows(h, &pixels, decode, HoldsAlpha(h), &out->Pixels, progress);
   out->FileDepth = FileDepthOf(h);
   out->DecodedBy = Codec::OwnTga;
 }
@@ -220,8 +223,8 @@ void Decode(Bytes* in, DecodedImage* out) {
 
 namespace tgacodec {
 
-bool Read(const QString& path, DecodedImage* out, QString* error) {
-  return DecodeMapped(path, Decode, out, error);
+bool Read(const QString& path, DecodedImage* out, QString* error, const DecodeProgress& progress) {
+  return DecodeMapped(path, Decode, progress, out, error);
 }
 
 }  // namespace tgacodec
