@@ -1,14 +1,18 @@
 // The program's own CPU time per pointer event of a brush drag, measured black-box: the real
 // program under Xvfb with a 1024 x 1024 and an 8192 x 8192 picture at 100 % zoom, a 400-event
 // drag with the Draw tool sent through the X server at about the pace of a real mouse, and the
-// program's user and system time (/proc/PID/stat) before and after it.
+// program's CPU time (the run time of its threads in /proc/PID/task/*/schedstat, to the
+// nanosecond) before and after it.
 #include <benchmark/benchmark.h>
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QStringList>
 #include <QThread>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "e2e_steps.h"
 #include "large_vs_small.h"
@@ -22,24 +26,30 @@ const QPoint kDragCentre(300, 300);
 const QPoint kDrawButton(715, 228);
 const QPoint kFitButton(503, 786);
 
-// User plus system time of the process, in seconds; negative when it cannot be read.
+// The CPU time of the process's threads, in seconds; negative when it cannot be read. The
+// clock ticks of /proc/PID/stat would make a 400-event drag's time exact only to a tenth.
 double ProcessCpuSeconds(qint64 pid) {
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly)) return -1;
-  // The fields after the command name, which is in parentheses and may hold spaces.
-  const QByteArray line = stat.readAll();
-  const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-  if (fields.size() < 13) return -1;
-  return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+  const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+  const QStringList threads = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  if (threads.isEmpty()) return -1;
+  double seconds = 0;
+  for (const QString& thread : threads) {
+    QFile schedstat(tasks + "/" + thread + "/schedstat");
+    // A thread that ended since the listing has no time left to count.
+    if (schedstat.open(QIODevice::ReadOnly))
+      seconds += schedstat.readAll().split(' ').value(0).toDouble() / 1e9;
+  }
+  return seconds;
 }
 
-// The CPU time once the program has stopped working: it did not grow for a few polls.
+// The CPU time once the program has stopped working: it grew by less than half a millisecond
+// (a blinking text cursor's share) over a poll.
 double CpuWhenIdle(qint64 pid) {
   double before = ProcessCpuSeconds(pid);
   for (int polls = 0; polls < 100; ++polls) {
     QThread::msleep(300);
     const double now = ProcessCpuSeconds(pid);
-    if (now == before) return now;
+    if (now - before < 0.0005) return now;
     before = now;
   }
   return before;
@@ -65,6 +75,16 @@ void Click(X11Session& x, const QPoint& at) {
              QString::number(at.y()), "click", "1"});
 }
 
+// The drag drew at 100 %: the brush's white lies on its path (the right end of the figure of
+// eight) and not beside it (below the crossing), where the picture's grey shows.
+bool DrewAtFullSize(X11Session& x) {
+  const QImage window = x.Grab();
+  const QPoint onPath = kDragCentre + QPoint(200, 0);
+  const QPoint beside = kDragCentre + QPoint(0, 100);
+  return window.valid(onPath) && window.valid(beside) && window.pixel(onPath) == 0xFFFFFFFF &&
+         window.pixel(beside) == 0xFFF0F0F0;
+}
+
 // Milliseconds of program CPU per motion event, or a negative number when the program could
 // not be driven.
 double CpuMillisecondsPerEvent(int side) {
@@ -76,37 +96,61 @@ double CpuMillisecondsPerEvent(int side) {
   // Another build can be measured against this one by naming its program in the environment.
   const QString program = qEnvironmentVariable("TARNWICK_BENCH_PROGRAM", TARNWICK_BINARY);
   if (picture.isEmpty() || !x.LaunchProgramFrom(program, {picture})) return -1;
+  const qint64 pid = x.ProgramPid();
+  // The window shows before a large picture is read, and clicks during the reading are lost:
+  // the caption names the picture once it is read.
+  const bool read = X11Session::WaitFor(
+      [&] {
+        return x.Xdotool({"getwindowname", x.WindowId()}).endsWith(picture);
+      },
+      60000);
+  if (!read) return -1;
+  CpuWhenIdle(pid);
   x.Xdotool({"windowfocus", "--sync", x.WindowId()});
   Click(x, kDrawButton);
   for (int i = 0; i < 2; ++i) Click(x, kFitButton);
   x.Xdotool({"mousemove", "--window", x.WindowId(), QString::number(kDragCentre.x()),
              QString::number(kDragCentre.y()), "mousedown", "1"});
-  const qint64 pid = x.ProgramPid();
   const double start = CpuWhenIdle(pid);
   x.Xdotool(DragMoves(x.WindowId()));
   const double end = CpuWhenIdle(pid);
   x.Xdotool({"mouseup", "1"});
-  if (start < 0 || end < 0) return -1;
+  if (start < 0 || end < 0 || !DrewAtFullSize(x)) return -1;
   return (end - start) * 1000.0 / kEvents;
 }
 
+// The middle of a few drags per size, the sizes taken in turns: other work on the machine
+// moves a single drag's figure by a quarter either way.
+constexpr int kDragsPerSize = 3;
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 void BM_BrushDragProgramCpuPerEvent(benchmark::State& state) {
-  double small = 0;
-  double large = 0;
+  std::vector<double> small;
+  std::vector<double> large;
   for (auto _ : state) {
-    small = CpuMillisecondsPerEvent(kSmallSide);
-    large = CpuMillisecondsPerEvent(kLargeSide);
+    for (int drag = 0; drag < kDragsPerSize; ++drag) {
+      small.push_back(CpuMillisecondsPerEvent(kSmallSide));
+      large.push_back(CpuMillisecondsPerEvent(kLargeSide));
+    }
   }
-  if (small <= 0 || large <= 0) {
-    state.SkipWithError("the program could not be started or driven under Xvfb");
+  const auto failed = [](double ms) { return ms <= 0; };
+  if (std::any_of(small.begin(), small.end(), failed) ||
+      std::any_of(large.begin(), large.end(), failed)) {
+    state.SkipWithError("the program could not be started, or its drag did not draw at 100 %");
     return;
   }
-  state.counters["ms_per_event_1024"] = small;
-  state.counters["ms_per_event_8192"] = large;
-  state.counters["ratio"] = large / small;
+  const double smallMs = Median(small);
+  const double largeMs = Median(large);
+  state.counters["ms_per_event_1024"] = smallMs;
+  state.counters["ms_per_event_8192"] = largeMs;
+  state.counters["ratio"] = largeMs / smallMs;
   // Against the 0.6 ms allowance of a motion event.
-  state.counters["of_allowance_1024"] = small / 0.6;
-  state.counters["of_allowance_8192"] = large / 0.6;
+  state.counters["of_allowance_1024"] = smallMs / 0.6;
+  state.counters["of_allowance_8192"] = largeMs / 0.6;
 }
 BENCHMARK(BM_BrushDragProgramCpuPerEvent)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace

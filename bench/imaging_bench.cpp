@@ -37,19 +37,9 @@ struct Document {
   Bitmap& image() { return layers.Current().Image; }
 };
 
-// One brush dab as the drawing tools paint it: colour, then alpha through the dab's box.
+// One brush dab as the drawing tools paint it.
 void Dab(Bitmap& b, int x, int y, int r) {
-  {
-    Canvas colour = Canvas::ColorCanvas(b, true, true);
-    colour.Pen.Style = PenStyle::Clear;
-    colour.Brush.Color = clRed;
-    colour.Brush.Transparency = 200;
-    colour.Ellipse(float(x - r), float(y - r), float(x + r), float(y + r));
-  }
-  Canvas alpha = Canvas::AlphaCanvas(b, QRect(x - r, y - r, 2 * r, 2 * r), true, true);
-  alpha.Pen.Style = PenStyle::Clear;
-  alpha.Brush.Color = AlphaGrey(200);
-  alpha.Ellipse(x - r, y - r, x + r, y + r);
+  PaintBrushDab(b, {x, y}, {.size = r, .color = clRed, .alpha = 200});
 }
 
 QPoint StrokePoint(int i) {

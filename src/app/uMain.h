@@ -320,8 +320,8 @@ class TForm1 : public QMainWindow {
 
   // ---- Overlay and menus (tools/overlay.cpp, menus/) ----------------------------------------
   // The brush outline and its label over the view's layers, drawn on every repaint of the view
-  // with canvas in view client coordinates.
-  void ImageEnView1DrawBackBuffer(QPainter& canvas);
+  // with canvas in view client coordinates; the area they cover is added to `covered`.
+  void ImageEnView1DrawBackBuffer(QPainter& canvas, QRect& covered);
   void ConnectOverlay();
   bool APointerOutside = false;  // the pointer left the view: no outline until it comes back
 

@@ -1,7 +1,9 @@
 #pragma once
 // Brush and eraser dabs: a circle of the brush size (its radius, in bitmap pixels) around a
-// point, painted into the colours and, through a region canvas limited to the circle's box,
-// into the alpha channel in the grey of the alpha. Strokes lay dabs along the drag's path
+// point, painted into the colours and, inside the circle's box, into the alpha channel in the
+// grey of the alpha, pixel for pixel as a colour canvas and an alpha region canvas paint it
+// (platform/imaging/canvas.h), but written straight into the bitmap from coverage masks that
+// the raster engine makes once per radius. Strokes lay dabs along the drag's path
 // (tools/smooth_stroke.h), so that a fast drag draws a line and not a row of dots.
 #include <QPoint>
 #include <span>

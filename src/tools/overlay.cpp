@@ -6,8 +6,10 @@
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QLineEdit>
 #include <QPainter>
+#include <QStaticText>
 #include <QStringList>
 #include <algorithm>
 #include <functional>
@@ -76,6 +78,23 @@ const QFont& LabelFont() {
   return font;
 }
 
+// The font's metrics do not change while the program runs: the label's measures are taken once.
+int LabelHeight() {
+  static const int height = QFontMetrics(LabelFont()).height();
+  return height;
+}
+
+// A label's extent from its cell's top-left corner: the cell and the glyphs' ink.
+QRect LabelExtent(const QString& label) {
+  static QHash<QString, QRect> measured;
+  if (const auto found = measured.constFind(label); found != measured.cend()) return *found;
+  const QFontMetrics metrics(LabelFont());
+  const QRect extent = QRect(0, 0, metrics.horizontalAdvance(label), metrics.height()) |
+                       metrics.boundingRect(label).translated(0, metrics.ascent());
+  measured.insert(label, extent);
+  return extent;
+}
+
 // Where the overlay goes for the pointer where the form last saw it: the outline's box in
 // device pixels (its right and bottom edges left out; ratio device pixels to a view pixel) and
 // the label's texts with their cell's top-left corner in view pixels.
@@ -93,7 +112,7 @@ OverlayPlace PlaceOverlay(const TForm1& form, int size) {
   const double k = form.ImageEnView1->DeviceRatio();
   const double r = std::min(size * (form.ImageEnView1->Zoom() / 100.0), double(kFarOff));
   // The label's offset follows the size in screen pixels, not the zoomed outline.
-  const int height = QFontMetrics(LabelFont()).height();
+  const int height = LabelHeight();
   OverlayPlace place;
   place.ratio = k;
   place.left = RoundHalfEven(form.mx * k - r);
@@ -116,14 +135,8 @@ QRect CoveredArea(const OverlayPlace& place) {
                   (place.bottom - place.top) / k)
                .toAlignedRect();
   }
-  const QFontMetrics metrics(LabelFont());
-  const QPoint baseline = place.labelAt + QPoint(0, metrics.ascent());
-  for (const QString& label : place.labels) {
-    area |= QRect(place.labelAt, QSize(metrics.horizontalAdvance(label), metrics.height()));
-    area |= metrics.boundingRect(label).translated(baseline);
-  }
-  // As far beyond as the view's own measure of a drawing reaches (half a pen and a pixel for
-  // antialiasing, rounded out), so that the view never finds a part left to repaint.
+  for (const QString& label : place.labels) area |= LabelExtent(label).translated(place.labelAt);
+  // Two pixels beyond, for the glyphs' antialiased edges and for rounding.
   return area.adjusted(-2, -2, 2, 2);
 }
 
@@ -153,9 +166,14 @@ class PointerLeaves : public QObject {
   std::function<void()> left_;
 };
 
-// Only the letters are drawn, with their cell's top-left corner at topLeft.
+// Only the letters are drawn, with their cell's top-left corner at topLeft. The label is laid
+// out once a text: shaping it again on every repaint of a stroke would cost more than the rest
+// of the overlay.
 void DrawLabel(QPainter& canvas, const QPoint& topLeft, const QString& text) {
-  canvas.drawText(topLeft + QPoint(0, canvas.fontMetrics().ascent()), text);
+  static QHash<QString, QStaticText> laidOut;
+  auto found = laidOut.find(text);
+  if (found == laidOut.end()) found = laidOut.insert(text, QStaticText(text));
+  canvas.drawStaticText(topLeft, *found);
 }
 }  // namespace
 
@@ -164,10 +182,11 @@ TColor ContrastTextColor(TColor color) {
   return luminance < 32513 ? clWhite : clBlack;
 }
 
-void TForm1::ImageEnView1DrawBackBuffer(QPainter& canvas) {
+void TForm1::ImageEnView1DrawBackBuffer(QPainter& canvas, QRect& covered) {
   const int size = OutlineSize(*this);
   if (size == 0) return;
   const OverlayPlace place = PlaceOverlay(*this, size);
+  covered |= CoveredArea(place);
   // The outline is drawn in device pixels, where the zoom counts: sharp on a scaled screen and
   // as large as the dab it stands for.
   canvas.save();
@@ -186,8 +205,9 @@ void TForm1::ImageEnView1DrawBackBuffer(QPainter& canvas) {
 
 void TForm1::ConnectOverlay() {
   ImageView* v = ImageEnView1;
-  connect(v, &ImageView::DrawBackBuffer, this,
-          [this](QPainter& canvas) { ImageEnView1DrawBackBuffer(canvas); });
+  connect(v, &ImageView::DrawBackBuffer, this, [this](QPainter& canvas, QRect& covered) {
+    ImageEnView1DrawBackBuffer(canvas, covered);
+  });
   // The view repaints where the overlay was; where the pointer takes it is asked for here, after
   // the pointer handlers (connected before) have recorded the position.
   const auto showAtPointer = [this] {

@@ -265,9 +265,11 @@ TEST_F(ImageViewTest, RepaintsOnlyTheDamagedArea) {
 TEST_F(ImageViewTest, RepaintsTheOverlaysOldAndNewPlace) {
   MakeDocument(100, 80, kWhite);
   QPoint spot(20, 20);
-  QObject::connect(&view_, &ImageView::DrawBackBuffer, [&](QPainter& painter) {
+  QObject::connect(&view_, &ImageView::DrawBackBuffer, [&](QPainter& painter, QRect& covered) {
     painter.fillRect(QRect(spot, QSize(5, 5)), Qt::black);
     painter.drawText(spot + QPoint(40, 0), "Drawing");
+    covered |= QRect(spot, QSize(5, 5)) |
+               painter.fontMetrics().boundingRect("Drawing").translated(spot + QPoint(40, 0));
   });
   view_.Update();
   Flush();

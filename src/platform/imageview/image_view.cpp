@@ -4,7 +4,6 @@
 #include <QMetaObject>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPicture>
 #include <QPolygonF>
 #include <QScrollBar>
 #include <QTabletEvent>
@@ -13,13 +12,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "platform/imageview/image_view_impl.h"
 #include "platform/imageview/layer_compositor.h"
 #include "platform/imageview/outline_painter.h"
-#include "platform/imageview/paint_bounds.h"
 #include "platform/system/cursors.h"
 
 namespace {
@@ -538,15 +537,23 @@ void ImageView::drawDecorations(const QRect& area) {
   const bool highlight = layers_.Current().Image.Rect().contains(highlighted_);
   const bool grips = gripsShown();
   if (!grid_ && !layers_draw_box_ && selection_.isEmpty() && !highlight && !grips) return;
-  QPainter painter(&impl_->back);
-  painter.setClipRect(area);
+  // Only the grid and the grips need a painter; the outlines are set pixel by pixel, and
+  // starting a painter on every small repaint of a stroke would cost more than they do.
+  std::optional<QPainter> painter;
+  const auto started = [&]() -> QPainter& {
+    if (!painter) {
+      painter.emplace(&impl_->back);
+      painter->setClipRect(area);
+    }
+    return *painter;
+  };
+  if (grid_) drawGrid(started(), area);
   OutlinePainter outline(impl_->back, area);
-  drawGrid(painter, area);
   for (int i = 0; layers_draw_box_ && i < layers_.LayersCount(); ++i) {
     const Layer& layer = layers_[i];
     if (layer.Visible && layer.VisibleBox) drawFrame(outline, layer);
   }
-  if (grips) drawGrips(painter, layers_.Current());
+  if (grips) drawGrips(started(), layers_.Current());
   drawSelection(outline);
   drawHighlight(outline);
 }
@@ -646,24 +653,19 @@ void ImageView::paintEvent(QPaintEvent* event) {
   paintOverlay(painter, event->region());
 }
 
-// The overlay is recorded before it reaches the screen, so that its extent is known: the next
-// Update repaints that area, and a part that fell outside this paint is repainted at once. An
-// overlay drawn as before needs only what no paint has covered since it changed, so that two
-// paints never keep asking for each other's area.
+// The overlay's handler tells its area, so that the next Update repaints that area, and a part
+// that fell outside this paint is repainted at once. An overlay in the same place as before
+// needs only what no paint has covered since it moved, so that two paints never keep asking for
+// each other's area.
 void ImageView::paintOverlay(QPainter& painter, const QRegion& region) {
-  QPicture overlay;
-  {
-    QPainter recorder(&overlay);
-    emit DrawBackBuffer(recorder);
-  }
   painter.setClipRegion(region);
-  painter.drawPicture(0, 0, overlay);
-  const QByteArray drawn(overlay.data(), overlay.size());
+  QRect covered;
+  emit DrawBackBuffer(painter, covered);
   // Only the visible part counts: what lies outside can never be repainted.
-  if (drawn != impl_->overlayDrawn) {
-    impl_->overlay = PaintedBounds(overlay) & viewport()->rect();
-    impl_->overlayDrawn = drawn;
-    impl_->overlayUnpainted = impl_->overlay;
+  covered &= viewport()->rect();
+  if (covered != impl_->overlay) {
+    impl_->overlay = covered;
+    impl_->overlayUnpainted = covered;
   }
   impl_->overlayUnpainted -= region;
   if (impl_->overlayUnpainted.isEmpty()) return;

@@ -236,9 +236,11 @@ class ImageView : public QAbstractScrollArea {
   // Raised after every change of the selection, by the mouse or by code.
   void SelectionChange();
   // Raised at the end of every paint, after the layers. The painter draws in view client
-  // coordinates and is recorded, so that the view knows the overlay's extent and repaints
-  // its old place when it moves; painter.device() is therefore not the viewport.
-  void DrawBackBuffer(QPainter& painter);
+  // coordinates, clipped to the repainted area; the handler adds to `covered` the area its
+  // drawing can touch, so that the view repaints the overlay's old place when it moves. A
+  // drawing that changes within the same area shows there at the next Update, which always
+  // repaints the overlay.
+  void DrawBackBuffer(QPainter& painter, QRect& covered);
 
  protected:
   bool viewportEvent(QEvent* event) override;

@@ -47,9 +47,8 @@ struct ImageView::Impl {
   LayerGripStyle gripStyle;
   bool stale = true;
   bool refreshing = false;
-  QRect overlay;             // where the overlay was drawn by the last paint
-  QByteArray overlayDrawn;   // what it drew there (the recording)
-  QRegion overlayUnpainted;  // the part of it that no paint has covered yet
+  QRect overlay;             // the area the overlay covered at the last paint
+  QRegion overlayUnpainted;  // the part of it that no paint has covered since it moved
 
   QTimer ants;        // moves the selection outline's dashes
   int antsPhase = 0;  // dash offset of the outline, in pixels
