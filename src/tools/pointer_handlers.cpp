@@ -132,5 +132,6 @@ void TForm1::ImageEnView1MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, 
   FinishStroke();
   const Tool* tool = ActingTool();
   if (v->MouseCapture() && tool && tool->release) tool->release(*this, *tool, u.x(), u.y());
+  v->Proc().PackNewestChange();
   v->Update();
 }

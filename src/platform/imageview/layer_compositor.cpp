@@ -37,16 +37,10 @@ class SourcePixels {
     bits_ = region_.constBits();
     stride_ = region_.bytesPerLine();
   }
-  bool Whole() const { return bits_ != nullptr; }
   // (x, y) must lie inside the area.
   QRgb At(int x, int y) const {
     if (!bits_) return bitmap_.Pixel(x, y);
     return reinterpret_cast<const QRgb*>(bits_ + (y - origin_.y()) * stride_)[x - origin_.x()];
-  }
-  // Row y of the area, indexed from its left edge; null unless the area was read at once.
-  const QRgb* Row(int y) const {
-    if (!bits_) return nullptr;
-    return reinterpret_cast<const QRgb*>(bits_ + (y - origin_.y()) * stride_);
   }
 
  private:
@@ -55,6 +49,31 @@ class SourcePixels {
   QImage region_;
   const uchar* bits_ = nullptr;
   qsizetype stride_ = 0;
+};
+
+// The rows of a bitmap area, read a band at a time as they are asked for: the copy stays the
+// size of a band, whatever the area composed. Bands start at multiples of their height.
+class BandedRows {
+ public:
+  BandedRows(const Bitmap& bitmap, const QRect& area, int bandHeight)
+      : bitmap_(bitmap), area_(area), bandHeight_(bandHeight) {}
+  // Row y of the area (inside it), indexed from its left edge.
+  const QRgb* Row(int y) {
+    if (y < top_ || y >= top_ + band_.height()) {
+      const int start = y - y % bandHeight_;
+      top_ = std::max(area_.top(), start);
+      const int bottom = std::min(area_.bottom(), start + bandHeight_ - 1);
+      band_ = bitmap_.ReadRegion(QRect(area_.left(), top_, area_.width(), bottom - top_ + 1));
+    }
+    return reinterpret_cast<const QRgb*>(band_.constScanLine(y - top_));
+  }
+
+ private:
+  const Bitmap& bitmap_;
+  QRect area_;
+  int bandHeight_;
+  int top_ = 0;
+  QImage band_;
 };
 
 // For each screen position first..last along one axis, the bitmap pixel under the position's
@@ -82,9 +101,10 @@ std::pair<int, int> CoveredSpan(const std::vector<int>& map) {
 }
 
 // Layers that are only scaled and moved: one bitmap column per screen column and one bitmap
-// row per screen row, computed once for the area. Zoomed out, only the bitmap rows that are
-// shown are read, each on its own (copying a row costs far less than looking up its pixels one
-// by one), unless even a row is much wider than the screen.
+// row per screen row, computed once for the area. The rows are read a tile row at a time.
+// Zoomed out, only the bitmap rows that are shown are read, each on its own (copying a row
+// costs far less than looking up its pixels one by one), unless even a row is much wider than
+// the screen.
 void CompositeAxisAligned(QImage& back, const QRect& area, const Bitmap& bitmap,
                           const QTransform& t, Weight weight) {
   const std::vector<int> columns =
@@ -94,20 +114,14 @@ void CompositeAxisAligned(QImage& back, const QRect& area, const Bitmap& bitmap,
   const auto [x0, x1] = CoveredSpan(columns);
   const auto [y0, y1] = CoveredSpan(rows);
   if (x0 < 0 || y0 < 0) return;
-  const SourcePixels source(bitmap, QRect(QPoint(x0, y0), QPoint(x1, y1)),
-                            1LL * area.width() * area.height());
-  const bool readRows = !source.Whole() && x1 - x0 + 1 <= 16 * area.width();
-  QImage rowImage;
-  int rowRead = -1;
+  const bool everyRow = 1LL * (x1 - x0 + 1) * (y1 - y0 + 1) <= 1LL * area.width() * area.height();
+  const bool readRows = everyRow || x1 - x0 + 1 <= 16 * area.width();
+  BandedRows source(bitmap, QRect(QPoint(x0, y0), QPoint(x1, y1)),
+                    everyRow ? Bitmap::kTileSize : 1);
   for (std::size_t j = 0; j < rows.size(); ++j) {
     const int by = rows[j];
     if (by < 0) continue;
-    const QRgb* row = source.Row(by);
-    if (readRows) {
-      if (by != rowRead) rowImage = bitmap.ReadRegion(QRect(x0, by, x1 - x0 + 1, 1));
-      rowRead = by;
-      row = reinterpret_cast<const QRgb*>(rowImage.constBits());
-    }
+    const QRgb* row = readRows ? source.Row(by) : nullptr;
     QRgb* line =
         reinterpret_cast<QRgb*>(back.scanLine(area.top() + static_cast<int>(j))) + area.left();
     for (std::size_t i = 0; i < columns.size(); ++i) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -27,9 +28,120 @@ QRgb WithColor(QRgb pixel, QRgb color) {
 std::atomic<std::uint64_t> lastVersion{0};
 }  // namespace
 
-struct Bitmap::Tile {
-  std::array<QRgb, kTilePixels> pixels;
+// A packed tile keeps each row as runs of one colour.
+struct Bitmap::PackedRows {
+  std::array<std::uint16_t, kTileSize + 1> rowStart{};  // each row's first run, then the end
+  std::vector<QRgb> colours;
+  std::vector<std::uint8_t> lengths;  // 1..kTileSize pixels
 };
+
+// A tile holds its pixels row by row, or once packed its rows as runs: a stroke on a
+// transparent layer leaves tiles of a few long runs, which packed take a small part of the
+// memory. A packed tile is never written; a write unpacks a copy.
+struct Bitmap::Tile {
+  std::unique_ptr<QRgb[]> pixels;  // kTilePixels, row by row; null when packed
+  std::unique_ptr<PackedRows> packed;
+
+  static TilePtr Blank() {  // pixels not yet set
+    auto tile = std::make_shared<Tile>();
+    tile->pixels = std::make_unique_for_overwrite<QRgb[]>(kTilePixels);
+    return tile;
+  }
+  static TilePtr Filled(QRgb argb) {
+    TilePtr tile = Blank();
+    std::fill_n(tile->pixels.get(), kTilePixels, argb);
+    return tile;
+  }
+  static TilePtr Unpacked(const Tile& from) {
+    TilePtr tile = Blank();
+    from.CopyPixels(tile->pixels.get());
+    return tile;
+  }
+  static TilePtr SameForm(const Tile& from) {
+    if (!from.packed) return Unpacked(from);
+    auto tile = std::make_shared<Tile>();
+    tile->packed = std::make_unique<PackedRows>(*from.packed);
+    return tile;
+  }
+  // The tile packed, or null when its runs would take more than a quarter of its pixels' memory.
+  static TilePtr Packed(const Tile& from);
+
+  // Row `row` (0..kTileSize - 1): the tile's own pixels, or a packed row unpacked into buffer.
+  const QRgb* Row(int row, RowBuffer& buffer) const {
+    if (pixels) return &pixels[row * kTileSize];
+    if (buffer.tile != this || buffer.row != row) {
+      QRgb* out = buffer.pixels.data();
+      for (int r = packed->rowStart[row]; r < packed->rowStart[row + 1]; ++r)
+        out = std::fill_n(out, packed->lengths[r], packed->colours[r]);
+      buffer.tile = this;
+      buffer.row = row;
+    }
+    return buffer.pixels.data();
+  }
+  QRgb At(int x, int y) const {  // tile coordinates
+    if (pixels) return pixels[y * kTileSize + x];
+    int r = packed->rowStart[y];
+    for (int end = packed->lengths[r]; end <= x; end += packed->lengths[r]) ++r;
+    return packed->colours[r];
+  }
+  void CopyPixels(QRgb* out) const {
+    if (pixels) {
+      std::memcpy(out, pixels.get(), kTilePixels * sizeof(QRgb));
+      return;
+    }
+    RowBuffer buffer;
+    for (int row = 0; row < kTileSize; ++row)
+      std::memcpy(out + row * kTileSize, Row(row, buffer), kTileSize * sizeof(QRgb));
+  }
+  // What the pixels are made of, each standing for itself or for a run: a per-pixel change
+  // of these is the same change of every pixel.
+  std::span<QRgb> Values() const {
+    if (pixels) return {pixels.get(), kTilePixels};
+    return packed->colours;
+  }
+  bool OneColour(QRgb* colour) const {
+    const std::span<QRgb> values = Values();
+    if (!std::all_of(values.begin(), values.end(), [&](QRgb p) { return p == values[0]; }))
+      return false;
+    *colour = values[0];
+    return true;
+  }
+  std::size_t Bytes() const {
+    if (pixels) return sizeof(Tile) + kTilePixels * sizeof(QRgb);
+    return sizeof(Tile) + sizeof(PackedRows) + packed->colours.capacity() * sizeof(QRgb) +
+           packed->lengths.capacity();
+  }
+};
+
+Bitmap::TilePtr Bitmap::Tile::Packed(const Tile& from) {
+  constexpr std::size_t kMostRuns = kTilePixels * sizeof(QRgb) / 4 / (sizeof(QRgb) + 1);
+  // Found in place first, so that a tile that does not pack costs no allocation and the packed
+  // one holds no spare room.
+  std::array<QRgb, kMostRuns> colours;
+  std::array<std::uint8_t, kMostRuns> lengths;
+  auto packed = std::make_unique<PackedRows>();
+  std::size_t runs = 0;
+  RowBuffer buffer;
+  for (int row = 0; row < kTileSize; ++row) {
+    packed->rowStart[row] = static_cast<std::uint16_t>(runs);
+    const QRgb* line = from.Row(row, buffer);
+    for (int x = 0; x < kTileSize;) {
+      int end = x + 1;
+      while (end < kTileSize && line[end] == line[x]) ++end;
+      if (runs == kMostRuns) return nullptr;
+      colours[runs] = line[x];
+      lengths[runs] = static_cast<std::uint8_t>(end - x);
+      ++runs;
+      x = end;
+    }
+  }
+  packed->rowStart[kTileSize] = static_cast<std::uint16_t>(runs);
+  packed->colours.assign(colours.begin(), colours.begin() + runs);
+  packed->lengths.assign(lengths.begin(), lengths.begin() + runs);
+  auto tile = std::make_shared<Tile>();
+  tile->packed = std::move(packed);
+  return tile;
+}
 
 struct Bitmap::Block {
   std::array<TilePtr, kBlockTiles * kBlockTiles> tiles;
@@ -80,7 +192,7 @@ Bitmap::TilePtr& Bitmap::tileSlot(int tx, int ty) {
 
 Bitmap::Tile& Bitmap::writableTile(int tx, int ty) {
   TilePtr& tile = tileSlot(tx, ty);
-  if (tile.use_count() > 1) tile = std::make_shared<Tile>(*tile);
+  if (tile.use_count() > 1 || tile->packed) tile = Tile::Unpacked(*tile);
   return *tile;
 }
 
@@ -90,17 +202,14 @@ QRect Bitmap::tileRect(int tx, int ty) const {
 
 void Bitmap::fillUniform(QRgb argb) {
   touch();
-  auto tile = std::make_shared<Tile>();
-  tile->pixels.fill(argb);
   auto block = std::make_shared<Block>();
-  block->tiles.fill(tile);
+  block->tiles.fill(Tile::Filled(argb));
   grid_ = std::make_shared<Grid>(static_cast<std::size_t>(blocksX() * blocksY()), block);
   damage_ |= Rect();
 }
 
-const QRgb* Bitmap::rowAt(int x, int y) const {
-  const Tile* tile = tileAt(x / kTileSize, y / kTileSize);
-  return &tile->pixels[(y % kTileSize) * kTileSize + x % kTileSize];
+const QRgb* Bitmap::rowAt(int x, int y, RowBuffer& buffer) const {
+  return tileAt(x / kTileSize, y / kTileSize)->Row(y % kTileSize, buffer) + x % kTileSize;
 }
 
 QRgb* Bitmap::writableRowAt(int x, int y) {
@@ -117,10 +226,10 @@ void Bitmap::forEachSpan(const QRect& r, Fn fn) const {
     for (int tx = c.left() / kTileSize; tx <= c.right() / kTileSize; ++tx) {
       const QRect span = tileRect(tx, ty) & c;
       const Tile* tile = tileAt(tx, ty);
-      for (int y = span.top(); y <= span.bottom(); ++y) {
-        fn(&tile->pixels[(y % kTileSize) * kTileSize + span.left() % kTileSize], span.left(), y,
+      RowBuffer buffer;
+      for (int y = span.top(); y <= span.bottom(); ++y)
+        fn(tile->Row(y % kTileSize, buffer) + span.left() % kTileSize, span.left(), y,
            span.width());
-      }
     }
   }
 }
@@ -169,7 +278,7 @@ void Bitmap::SetHasAlphaChannel(bool on) {
 
 QRgb Bitmap::Pixel(int x, int y) const {
   if (!Rect().contains(x, y)) return 0;
-  return *rowAt(x, y);
+  return tileAt(x / kTileSize, y / kTileSize)->At(x % kTileSize, y % kTileSize);
 }
 
 void Bitmap::SetPixel(int x, int y, QRgb argb) {
@@ -266,8 +375,7 @@ void Bitmap::WriteRows(int top, const QImage& rows) {
     for (int tx = 0; tx <= target.right() / kTileSize; ++tx) {
       const QRect span = tileRect(tx, ty) & target;
       const bool whole = span.width() == kTileSize && span.height() == kTileSize;
-      Tile& tile = whole ? *(tileSlot(tx, ty) = std::make_shared_for_overwrite<Tile>())
-                         : writableTile(tx, ty);
+      Tile& tile = whole ? *(tileSlot(tx, ty) = Tile::Blank()) : writableTile(tx, ty);
       for (int y = span.top(); y <= span.bottom(); ++y) {
         std::memcpy(&tile.pixels[(y % kTileSize) * kTileSize],
                     argb.constScanLine(y - top) + span.left() * 4, span.width() * sizeof(QRgb));
@@ -294,15 +402,17 @@ void Bitmap::mapPixels(const std::function<void(QRgb*, int)>& fn,
   std::unordered_map<const Tile*, std::pair<TilePtr, TilePtr>> tiles;
   const auto mapTiles = [&](Block& block) {
     for (TilePtr& tile : block.tiles) {
+      const std::span<QRgb> values = tile->Values();
       if (tile.use_count() == 1) {
-        fn(tile->pixels.data(), kTilePixels);
+        fn(values.data(), static_cast<int>(values.size()));
         continue;
       }
-      if (!changes(tile->pixels.data(), kTilePixels)) continue;
+      if (!changes(values.data(), static_cast<int>(values.size()))) continue;
       auto [copy, isNew] = tiles.try_emplace(tile.get());
       if (isNew) {
-        copy->second = {tile, std::make_shared<Tile>(*tile)};
-        fn(copy->second.second->pixels.data(), kTilePixels);
+        copy->second = {tile, Tile::SameForm(*tile)};
+        const std::span<QRgb> copied = copy->second.second->Values();
+        fn(copied.data(), static_cast<int>(copied.size()));
       }
       tile = copy->second.second;
     }
@@ -369,10 +479,7 @@ void Bitmap::FillRect(const QRect& r, QRgb argb) {
                             [argb](QRgb* dst, int, int, int n) { std::fill_n(dst, n, argb); });
         continue;
       }
-      if (!uniform) {
-        uniform = std::make_shared<Tile>();
-        uniform->pixels.fill(argb);
-      }
+      if (!uniform) uniform = Tile::Filled(argb);
       tileSlot(tx, ty) = uniform;
     }
   }
@@ -483,7 +590,7 @@ Bitmap Bitmap::Oriented(Orientation orientation) const {
   out.grid_ = std::make_shared<Grid>();
   out.grid_->reserve(static_cast<std::size_t>(out.blocksX() * out.blocksY()));
   // Slots past the bitmap's edge hold one shared spare tile, as a fill leaves them.
-  const auto spare = std::make_shared<Tile>();
+  const TilePtr spare = Tile::Filled(0);
   for (int i = 0; i < out.blocksX() * out.blocksY(); ++i) {
     out.grid_->push_back(std::make_shared<Block>());
     out.grid_->back()->tiles.fill(spare);
@@ -491,7 +598,7 @@ Bitmap Bitmap::Oriented(Orientation orientation) const {
   const int across = out.tilesX();
   const int tileCount = across * out.tilesY();
   for (int i = 0; i < tileCount; ++i)
-    out.tileSlot(i % across, i / across) = std::make_shared_for_overwrite<Tile>();
+    out.tileSlot(i % across, i / across) = Tile::Blank();
   const PixelMap map = mapFor(orientation);
   // One item per row of tiles: the rows are independent, and their order does not matter.
   ParallelInOrder(
@@ -510,13 +617,20 @@ void Bitmap::copyOrientedArea(const QRect& target, const PixelMap& map, Tile& in
   const QRect source = Spanning(map.SourceOf(target.left(), target.top()),
                                 map.SourceOf(target.right(), target.bottom()));
   const int step = map.dx.x() + map.dx.y() * kTileSize;  // source step per destination pixel
+  std::unique_ptr<QRgb[]> unpacked;  // a packed source tile's pixels
   for (int ty = source.top() / kTileSize; ty <= source.bottom() / kTileSize; ++ty) {
     for (int tx = source.left() / kTileSize; tx <= source.right() / kTileSize; ++tx) {
       const QRect piece = map.DestinationOf(tileRect(tx, ty) & source);
       const Tile& from = *tileAt(tx, ty);
+      const QRgb* pixels = from.pixels.get();
+      if (!pixels) {
+        if (!unpacked) unpacked = std::make_unique_for_overwrite<QRgb[]>(kTilePixels);
+        from.CopyPixels(unpacked.get());
+        pixels = unpacked.get();
+      }
       for (int y = piece.top(); y <= piece.bottom(); ++y) {
         const QPoint start = map.SourceOf(piece.left(), y);
-        const QRgb* src = &from.pixels[(start.y() % kTileSize) * kTileSize + start.x() % kTileSize];
+        const QRgb* src = &pixels[(start.y() % kTileSize) * kTileSize + start.x() % kTileSize];
         QRgb* dst = &into.pixels[(y % kTileSize) * kTileSize + piece.left() % kTileSize];
         for (int n = 0; n < piece.width(); ++n, src += step) dst[n] = *src;
       }
@@ -573,11 +687,7 @@ bool Bitmap::OneSharedColour(const QRect& r, QRgb* colour) const {
   for (int ty = c.top() / kTileSize; ty <= c.bottom() / kTileSize; ++ty)
     for (int tx = c.left() / kTileSize; tx <= c.right() / kTileSize; ++tx)
       if (tileAt(tx, ty) != first) return false;
-  const QRgb one = first->pixels[0];
-  if (!std::all_of(first->pixels.begin(), first->pixels.end(), [one](QRgb p) { return p == one; }))
-    return false;
-  *colour = one;
-  return true;
+  return first->OneColour(colour);
 }
 
 void Bitmap::RestoreFrom(const Bitmap& snapshot, const QRect& r) {
@@ -603,8 +713,9 @@ void Bitmap::RestoreFrom(const Bitmap& snapshot, const QRect& r) {
         damage_ |= area;
         continue;
       }
+      RowBuffer buffer;
       forEachWritableSpan(area, [&](QRgb* dst, int x, int y, int n) {
-        std::memcpy(dst, snapshot.rowAt(x, y), n * sizeof(QRgb));
+        std::memcpy(dst, snapshot.rowAt(x, y, buffer), n * sizeof(QRgb));
       });
     }
   }
@@ -612,19 +723,20 @@ void Bitmap::RestoreFrom(const Bitmap& snapshot, const QRect& r) {
   full_ = full_ && snapshot.full_;
 }
 
-// The runs of each row of one tile's area where old and now differ, with old's pixels.
-void Bitmap::appendChangedRuns(const Tile& old, const Tile& now, const QRect& area,
-                               PixelChanges& changes) {
+// Calls fn(run, oldPixels) for the run of each row of one tile's area where old and now differ.
+template <class Fn>
+void Bitmap::forEachChangedRun(const Tile& old, const Tile& now, const QRect& area, Fn fn) {
+  RowBuffer oldRow;
+  RowBuffer nowRow;
   for (int y = area.top(); y <= area.bottom(); ++y) {
-    const QRgb* a = &old.pixels[(y % kTileSize) * kTileSize];
-    const QRgb* b = &now.pixels[(y % kTileSize) * kTileSize];
+    const QRgb* a = old.Row(y % kTileSize, oldRow);
+    const QRgb* b = now.Row(y % kTileSize, nowRow);
     int first = 0;
     int last = area.width() - 1;
     while (first <= last && a[first] == b[first]) ++first;
     while (last >= first && a[last] == b[last]) --last;
     if (first > last) continue;
-    changes.runs.push_back({area.left() + first, y, last - first + 1});
-    changes.pixels.insert(changes.pixels.end(), a + first, a + last + 1);
+    fn(PixelChanges::Run{area.left() + first, y, last - first + 1}, a + first);
   }
 }
 
@@ -638,21 +750,39 @@ std::shared_ptr<Bitmap::PixelChanges> Bitmap::ChangesTo(const Bitmap& newer, int
   changes->full = full_;
   changes->version = version_;
   changes->baseVersion = newer.version_;
-  int differing = 0;
+  std::vector<QPoint> differing;
   // A tile kept at several positions (a fill's) costs its memory once.
   std::unordered_set<const Tile*> kept;
+  std::size_t keptBytes = 0;
   const bool few = forEachTileNotShared(newer, [&](int tx, int ty) {
-    if (++differing > maxTiles) return false;
+    if (static_cast<int>(differing.size()) >= maxTiles) return false;
+    differing.emplace_back(tx, ty);
     const Tile* old = tileAt(tx, ty);
-    kept.insert(old);
-    appendChangedRuns(*old, *newer.tileAt(tx, ty), tileRect(tx, ty), *changes);
+    if (kept.insert(old).second) keptBytes += old->Bytes();
     return true;
   });
   if (!few) return nullptr;
-  if (changes->Bytes() >= kept.size() * sizeof(Tile)) return nullptr;
-  // An undo step keeps them for long: without the room the vectors grew into.
-  changes->runs.shrink_to_fit();
-  changes->pixels.shrink_to_fit();
+  const auto eachRun = [&](const auto& fn) {
+    for (const QPoint& t : differing)
+      forEachChangedRun(*tileAt(t.x(), t.y()), *newer.tileAt(t.x(), t.y()),
+                        tileRect(t.x(), t.y()), fn);
+  };
+  // Counted first: an undo step keeps them for long, so they get exactly their room, with no
+  // copies left behind by growing vectors.
+  std::size_t runs = 0;
+  std::size_t pixels = 0;
+  eachRun([&](const PixelChanges::Run& run, const QRgb*) {
+    ++runs;
+    pixels += static_cast<std::size_t>(run.count);
+  });
+  if (sizeof(PixelChanges) + runs * sizeof(PixelChanges::Run) + pixels * sizeof(QRgb) >= keptBytes)
+    return nullptr;
+  changes->runs.reserve(runs);
+  changes->pixels.reserve(pixels);
+  eachRun([&](const PixelChanges::Run& run, const QRgb* old) {
+    changes->runs.push_back(run);
+    changes->pixels.insert(changes->pixels.end(), old, old + run.count);
+  });
   return changes;
 }
 
@@ -686,6 +816,7 @@ std::size_t Bitmap::BytesNotSharedWith(const Bitmap& other) const {
   if (comparable && other.grid_ == grid_) return 0;
   std::unordered_set<const Block*> blocks;
   std::unordered_set<const Tile*> tiles;
+  std::size_t tileBytes = 0;
   for (std::size_t b = 0; b < grid_->size(); ++b) {
     const Block* block = (*grid_)[b].get();
     const Block* otherBlock = comparable ? (*other.grid_)[b].get() : nullptr;
@@ -693,10 +824,10 @@ std::size_t Bitmap::BytesNotSharedWith(const Bitmap& other) const {
     for (std::size_t t = 0; t < block->tiles.size(); ++t) {
       const Tile* tile = block->tiles[t].get();
       if (otherBlock && otherBlock->tiles[t].get() == tile) continue;
-      tiles.insert(tile);
+      if (tiles.insert(tile).second) tileBytes += tile->Bytes();
     }
   }
-  return blocks.size() * sizeof(Block) + tiles.size() * sizeof(Tile);
+  return blocks.size() * sizeof(Block) + tileBytes;
 }
 
 QRect Bitmap::TakeDamage() {
@@ -707,4 +838,22 @@ QRect Bitmap::TakeDamage() {
 
 void Bitmap::AddDamage(const QRect& r) {
   damage_ |= r & Rect();
+}
+
+void Bitmap::PackTilesChangedSince(const Bitmap& older) {
+  if (IsEmpty() || older.Rect() != Rect() || grid_.use_count() > 1) return;
+  std::vector<QPoint> changed;
+  forEachTileNotShared(older, [&](int tx, int ty) {
+    changed.emplace_back(tx, ty);
+    return true;
+  });
+  // Only what this bitmap alone holds: packing a shared tile would copy it, and the grid and
+  // blocks around it, for the same pixels.
+  for (const QPoint& t : changed) {
+    BlockPtr& block = (*grid_)[(t.y() / kBlockTiles) * blocksX() + t.x() / kBlockTiles];
+    if (block.use_count() > 1) continue;
+    TilePtr& tile = block->tiles[(t.y() % kBlockTiles) * kBlockTiles + t.x() % kBlockTiles];
+    if (tile.use_count() > 1 || tile->packed) continue;
+    if (TilePtr packed = Tile::Packed(*tile)) tile = std::move(packed);
+  }
 }

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QRect>
 #include <QRgb>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -128,6 +129,12 @@ class Bitmap {
   // IsBaseOf the changes.
   void ExchangeChanges(PixelChanges& changes);
 
+  // Packs the tiles that differ from `older` (this bitmap before a change) and that this bitmap
+  // alone holds, where their rows are a few runs of one colour each (a stroke on a transparent
+  // layer): the same pixels in a part of the memory. Content, version and damage stay; the
+  // next write to a packed tile unpacks it.
+  void PackTilesChangedSince(const Bitmap& older);
+
   // Memory held by tiles of this bitmap that are not shared with `other` at the same
   // position (all tiles when the sizes differ). With other empty: all tile memory.
   std::size_t BytesNotSharedWith(const Bitmap& other) const;
@@ -141,7 +148,7 @@ class Bitmap {
 
   // Apply a per-pixel function to every pixel (0xAARRGGBB). fn gets the pixels of one tile at
   // a time and must treat each pixel alone, because a tile shared by many positions is passed
-  // once. Tiles this bitmap alone holds are changed where they are, so that mapping them costs
+  // once, and a packed tile passes one value for each of its runs. Tiles this bitmap alone holds are changed where they are, so that mapping them costs
   // no memory; shared ones are copied. With changesAlpha the alpha channel is switched on first.
   void MapPixels(const std::function<void(QRgb* pixels, int count)>& fn, bool changesAlpha);
 
@@ -164,7 +171,14 @@ class Bitmap {
   // one block of references, whatever the size of the bitmap.
   static constexpr int kBlockTiles = 16;
   struct Tile;
+  struct PackedRows;
   struct Block;
+  // A tile row unpacked for reading, kept until another row is asked for.
+  struct RowBuffer {
+    const Tile* tile = nullptr;
+    int row = -1;
+    std::array<QRgb, kTileSize> pixels;
+  };
   using TilePtr = std::shared_ptr<Tile>;
   using BlockPtr = std::shared_ptr<Block>;
   using Grid = std::vector<BlockPtr>;  // row-major, blocksX() * blocksY()
@@ -179,14 +193,15 @@ class Bitmap {
   TilePtr& tileSlot(int tx, int ty);     // unshares the grid and the block, not the tile
   QRect tileRect(int tx, int ty) const;  // the tile's part inside the bitmap
   void fillUniform(QRgb argb);
-  static void appendChangedRuns(const Tile& old, const Tile& now, const QRect& area,
-                                PixelChanges& changes);
+  template <class Fn>
+  static void forEachChangedRun(const Tile& old, const Tile& now, const QRect& area, Fn fn);
   QRect areaDifferingFrom(const Bitmap& other) const;  // same size: tiles not shared
   template <class Fn>
   bool forEachTileNotShared(const Bitmap& other, Fn fn) const;
   // Row access inside one tile: (x, y) must lie inside the bitmap; the pointer is valid up to
-  // the end of that tile's row. The writable form unshares the tile and records no damage.
-  const QRgb* rowAt(int x, int y) const;
+  // the end of that tile's row, and for a packed tile until buffer is used again. The writable
+  // form unshares (and unpacks) the tile and records no damage.
+  const QRgb* rowAt(int x, int y, RowBuffer& buffer) const;
   QRgb* writableRowAt(int x, int y);
   template <class Fn>
   void forEachSpan(const QRect& r, Fn fn) const;

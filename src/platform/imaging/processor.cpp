@@ -115,6 +115,12 @@ void Processor::SaveUndo(const QString& caption) {
   push(undo_, EntryOf(caption, layers_.LayersCurrent(), layers_.Current()));
 }
 
+void Processor::PackNewestChange() {
+  if (undo_.empty() || undo_.back().document) return;
+  const Entry& newest = undo_.back();
+  if (Layer* layer = layerWithId(newest.layerId)) layer->Image.PackTilesChangedSince(newest.snapshot);
+}
+
 void Processor::SaveDocumentUndo(const QString& caption) {
   redo_.clear();
   push(undo_, DocumentEntryOf(caption));

@@ -66,6 +66,10 @@ class Processor {
   enum class UndoResult { Restored, DocumentRestored, LayerGone, Empty };
   UndoResult Undo(bool saveRedo = false);
   void ClearUndo();  // drop the newest entry
+  // Once a change is over (a stroke released), packs the tiles the newest layer step changed
+  // where their pixels allow (Bitmap::PackTilesChangedSince), so that strokes on a transparent
+  // layer take little memory.
+  void PackNewestChange();
   void ClearAllUndo();
 
   // Redo entries are valid only while the document is as the last Undo or Redo left it: any

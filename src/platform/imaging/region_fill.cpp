@@ -31,13 +31,13 @@ bool RegionFill::inTolerance(QRgb p) const {
 }
 
 bool RegionFill::matches(int x, int y) const {
-  return inTolerance(*bitmap_.rowAt(x, y));
+  return inTolerance(*bitmap_.rowAt(x, y, row_));
 }
 
 // The leftmost pixel of the matching run that ends at x, x included.
 int RegionFill::extendLeft(int x, int y) const {
   while (x > 0) {
-    const QRgb* row = bitmap_.rowAt(x - 1, y);
+    const QRgb* row = bitmap_.rowAt(x - 1, y, row_);
     const int n = (x - 1) % kTile + 1;  // pixels from x - 1 back to the tile's start
     for (int i = 0; i < n; ++i) {
       if (!inTolerance(*(row - i))) return x - i;
@@ -52,7 +52,7 @@ int RegionFill::extendRight(int x, int y) const {
   const int width = bitmap_.Width();
   ++x;
   while (x < width) {
-    const QRgb* row = bitmap_.rowAt(x, y);
+    const QRgb* row = bitmap_.rowAt(x, y, row_);
     const int n = std::min(kTile - x % kTile, width - x);
     for (int i = 0; i < n; ++i) {
       if (!inTolerance(row[i])) return x + i - 1;

@@ -11,7 +11,7 @@
 #include <map>
 #include <vector>
 
-class Bitmap;
+#include "platform/imaging/bitmap.h"
 
 class RegionFill {
  public:
@@ -49,6 +49,7 @@ class RegionFill {
   void addRun(int y, std::vector<Run>& runs, std::vector<Run>::iterator at, Run run);
 
   const Bitmap& bitmap_;
+  mutable Bitmap::RowBuffer row_;  // the row last read, when its tile is packed
   int tolerance_;
   int red_ = 0;
   int green_ = 0;
