@@ -97,6 +97,27 @@ TEST_F(StrokeTest, EachSegmentIsLaidAtTheNextEventAndTheReleaseLaysTheLast) {
   EXPECT_EQ(view().Proc().UndoCount(), 1);
 }
 
+// Once released, a stroke on the transparent drawing layer keeps its tiles packed: a part of
+// their memory, the same pixels, and Undo and Redo as exact as before.
+TEST_F(StrokeTest, AReleasedStrokeKeepsItsTilesInAPartOfTheirMemory) {
+  form().AntiAlias1->setChecked(true);
+  SetBrushSize(10);
+  const Bitmap blank = drawing();
+  Press(ScreenOf(20, 20));
+  MoveTo(ScreenOf(120, 70));
+  MoveTo(ScreenOf(230, 100));
+  MoveTo(ScreenOf(300, 180));
+  const std::size_t whileDrawing = drawing().BytesNotSharedWith(blank);
+  Release(ScreenOf(300, 180));
+  const QImage drawn = drawing().ToImage();
+  EXPECT_GT(whileDrawing, 6 * Bitmap::kTileSize * Bitmap::kTileSize * sizeof(QRgb));
+  EXPECT_LT(drawing().BytesNotSharedWith(blank), whileDrawing / 4);
+  form().Undo1Click();
+  EXPECT_EQ(drawing().ToImage(), blank.ToImage());
+  form().Redo1Click();
+  EXPECT_EQ(drawing().ToImage(), drawn);
+}
+
 // ---- Tablet pressure -------------------------------------------------------------------------
 
 class TabletTest : public StrokeTest {

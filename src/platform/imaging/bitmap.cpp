@@ -597,8 +597,7 @@ Bitmap Bitmap::Oriented(Orientation orientation) const {
   }
   const int across = out.tilesX();
   const int tileCount = across * out.tilesY();
-  for (int i = 0; i < tileCount; ++i)
-    out.tileSlot(i % across, i / across) = Tile::Blank();
+  for (int i = 0; i < tileCount; ++i) out.tileSlot(i % across, i / across) = Tile::Blank();
   const PixelMap map = mapFor(orientation);
   // One item per row of tiles: the rows are independent, and their order does not matter.
   ParallelInOrder(
@@ -617,7 +616,7 @@ void Bitmap::copyOrientedArea(const QRect& target, const PixelMap& map, Tile& in
   const QRect source = Spanning(map.SourceOf(target.left(), target.top()),
                                 map.SourceOf(target.right(), target.bottom()));
   const int step = map.dx.x() + map.dx.y() * kTileSize;  // source step per destination pixel
-  std::unique_ptr<QRgb[]> unpacked;  // a packed source tile's pixels
+  std::unique_ptr<QRgb[]> unpacked;                      // a packed source tile's pixels
   for (int ty = source.top() / kTileSize; ty <= source.bottom() / kTileSize; ++ty) {
     for (int tx = source.left() / kTileSize; tx <= source.right() / kTileSize; ++tx) {
       const QRect piece = map.DestinationOf(tileRect(tx, ty) & source);
@@ -764,8 +763,8 @@ std::shared_ptr<Bitmap::PixelChanges> Bitmap::ChangesTo(const Bitmap& newer, int
   if (!few) return nullptr;
   const auto eachRun = [&](const auto& fn) {
     for (const QPoint& t : differing)
-      forEachChangedRun(*tileAt(t.x(), t.y()), *newer.tileAt(t.x(), t.y()),
-                        tileRect(t.x(), t.y()), fn);
+      forEachChangedRun(*tileAt(t.x(), t.y()), *newer.tileAt(t.x(), t.y()), tileRect(t.x(), t.y()),
+                        fn);
   };
   // Counted first: an undo step keeps them for long, so they get exactly their room, with no
   // copies left behind by growing vectors.

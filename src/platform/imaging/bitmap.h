@@ -148,8 +148,9 @@ class Bitmap {
 
   // Apply a per-pixel function to every pixel (0xAARRGGBB). fn gets the pixels of one tile at
   // a time and must treat each pixel alone, because a tile shared by many positions is passed
-  // once, and a packed tile passes one value for each of its runs. Tiles this bitmap alone holds are changed where they are, so that mapping them costs
-  // no memory; shared ones are copied. With changesAlpha the alpha channel is switched on first.
+  // once, and a packed tile passes one value for each of its runs. Tiles this bitmap alone holds
+  // are changed where they are, so that mapping them costs no memory; shared ones are copied. With
+  // changesAlpha the alpha channel is switched on first.
   void MapPixels(const std::function<void(QRgb* pixels, int count)>& fn, bool changesAlpha);
 
   // Changes with every write (pixels, fills, restores, resizes, the alpha switch), so that a

@@ -118,7 +118,8 @@ void Processor::SaveUndo(const QString& caption) {
 void Processor::PackNewestChange() {
   if (undo_.empty() || undo_.back().document) return;
   const Entry& newest = undo_.back();
-  if (Layer* layer = layerWithId(newest.layerId)) layer->Image.PackTilesChangedSince(newest.snapshot);
+  if (Layer* layer = layerWithId(newest.layerId))
+    layer->Image.PackTilesChangedSince(newest.snapshot);
 }
 
 void Processor::SaveDocumentUndo(const QString& caption) {
