@@ -118,8 +118,11 @@ void Processor::SaveUndo(const QString& caption) {
 void Processor::PackNewestChange() {
   if (undo_.empty() || undo_.back().document) return;
   const Entry& newest = undo_.back();
-  if (Layer* layer = layerWithId(newest.layerId))
-    layer->Image.PackTilesChangedSince(newest.snapshot);
+  Layer* layer = layerWithId(newest.layerId);
+  // A release that changed nothing (a pick, a click beside the bitmap) has nothing to pack.
+  if (!layer || layer->Image.Version() == packed_version_) return;
+  layer->Image.PackTilesChangedSince(newest.snapshot);
+  packed_version_ = layer->Image.Version();
 }
 
 void Processor::SaveDocumentUndo(const QString& caption) {

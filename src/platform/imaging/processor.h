@@ -168,5 +168,6 @@ class Processor {
   std::deque<Entry> undo_;
   std::deque<Entry> redo_;
   std::uint64_t redo_version_ = 0;  // the document version the redo entries belong to
+  std::uint64_t packed_version_ = 0;  // the bitmap version PackNewestChange last packed
   std::size_t budget_;
 };
