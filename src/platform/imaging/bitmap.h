@@ -1,7 +1,8 @@
 #pragma once
 // A layer's image: non-premultiplied colour plus an 8-bit alpha channel, stored in 64 x 64
 // tiles that are shared copy-on-write between a bitmap and its copies (undo snapshots, the
-// flattened document, ...). Copying a Bitmap copies tile references only.
+// flattened document, ...). Copying a Bitmap copies tile references only. A tile whose rows
+// are a few runs of one colour each can be kept packed as those runs (PackTilesChangedSince).
 //
 // Coordinates are bitmap pixels, (0, 0) at the top left. Every region operation clips to the
 // bitmap; nothing outside it is ever read or written. No pointer into the whole image leaves
