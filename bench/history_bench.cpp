@@ -116,10 +116,11 @@ void DrawnStroke(ImageView& view, const QPoint& start) {
 // 30 strokes of 320 image pixels at the Draw tool's default brush (size 10) on an 8192 x 8192
 // photo, drawn as the user draws them, at 100 % zoom with the view scrolled to each stroke: on
 // the drawing layer (argument 1, where they land by default) or on the photo itself (0).
-// Reported: the growth of the resident memory over the strokes as the program leaves it, and
-// after freed heap went back to the system; what of it the undo history holds, and the growth
-// of the layer's own tile memory (a stroke on the transparent drawing layer gives each 64 x 64
-// tile it touches storage of its own: content, not history).
+// Reported: the growth of the resident memory over the strokes as the program leaves it
+// (of_allowance: against 1.5 MB), and after freed heap went back to the system; what of it the
+// undo history holds, and the growth of the layer's own tile memory (the tiles a stroke on the
+// transparent drawing layer touches get storage of their own, packed once it is released:
+// content, not history).
 void BM_ResidentGrowthOf30Strokes(benchmark::State& state) {
   constexpr int kStrokes = 30;
   const int layer = static_cast<int>(state.range(0));
