@@ -95,12 +95,16 @@ struct Bitmap::Tile {
   }
   // What the pixels are made of, each standing for itself or for a run: a per-pixel change
   // of these is the same change of every pixel.
-  std::span<QRgb> Values() const {
+  std::span<QRgb> Values() {
+    if (pixels) return {pixels.get(), kTilePixels};
+    return packed->colours;
+  }
+  std::span<const QRgb> Values() const {
     if (pixels) return {pixels.get(), kTilePixels};
     return packed->colours;
   }
   bool OneColour(QRgb* colour) const {
-    const std::span<QRgb> values = Values();
+    const std::span<const QRgb> values = Values();
     if (!std::all_of(values.begin(), values.end(), [&](QRgb p) { return p == values[0]; }))
       return false;
     *colour = values[0];
@@ -774,8 +778,7 @@ std::shared_ptr<Bitmap::PixelChanges> Bitmap::ChangesTo(const Bitmap& newer, int
     ++runs;
     pixels += static_cast<std::size_t>(run.count);
   });
-  if (sizeof(PixelChanges) + runs * sizeof(PixelChanges::Run) + pixels * sizeof(QRgb) >= keptBytes)
-    return nullptr;
+  if (PixelChanges::BytesFor(runs, pixels) >= keptBytes) return nullptr;
   changes->runs.reserve(runs);
   changes->pixels.reserve(pixels);
   eachRun([&](const PixelChanges::Run& run, const QRgb* old) {

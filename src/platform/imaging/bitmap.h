@@ -111,9 +111,10 @@ class Bitmap {
     bool full = true;
     std::uint64_t version = 0;      // of the state the pixels belong to
     std::uint64_t baseVersion = 0;  // of the state they are written into
-    std::size_t Bytes() const {
-      return sizeof(PixelChanges) + runs.size() * sizeof(Run) + pixels.size() * sizeof(QRgb);
+    static std::size_t BytesFor(std::size_t runCount, std::size_t pixelCount) {
+      return sizeof(PixelChanges) + runCount * sizeof(Run) + pixelCount * sizeof(QRgb);
     }
+    std::size_t Bytes() const { return BytesFor(runs.size(), pixels.size()); }
   };
   // This bitmap's pixels where `newer` differs, or null when that would not be smaller than
   // the tiles they lie in, would take long to find (more than maxTiles differ), or cannot be
