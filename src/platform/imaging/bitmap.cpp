@@ -123,11 +123,11 @@ Bitmap::TilePtr Bitmap::Tile::Packed(const Tile& from) {
   // one holds no spare room.
   std::array<QRgb, kMostRuns> colours;
   std::array<std::uint8_t, kMostRuns> lengths;
-  auto packed = std::make_unique<PackedRows>();
+  PackedRows packed;
   std::size_t runs = 0;
   RowBuffer buffer;
   for (int row = 0; row < kTileSize; ++row) {
-    packed->rowStart[row] = static_cast<std::uint16_t>(runs);
+    packed.rowStart[row] = static_cast<std::uint16_t>(runs);
     const QRgb* line = from.Row(row, buffer);
     for (int x = 0; x < kTileSize;) {
       int end = x + 1;
@@ -139,11 +139,11 @@ Bitmap::TilePtr Bitmap::Tile::Packed(const Tile& from) {
       x = end;
     }
   }
-  packed->rowStart[kTileSize] = static_cast<std::uint16_t>(runs);
-  packed->colours.assign(colours.begin(), colours.begin() + runs);
-  packed->lengths.assign(lengths.begin(), lengths.begin() + runs);
+  packed.rowStart[kTileSize] = static_cast<std::uint16_t>(runs);
+  packed.colours.assign(colours.begin(), colours.begin() + runs);
+  packed.lengths.assign(lengths.begin(), lengths.begin() + runs);
   auto tile = std::make_shared<Tile>();
-  tile->packed = std::move(packed);
+  tile->packed = std::make_unique<PackedRows>(std::move(packed));
   return tile;
 }
 
